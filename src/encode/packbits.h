@@ -1,0 +1,22 @@
+// PackBits run-length coding of plane lines. Count byte c: 0x00-0x7F a literal
+// of c + 1 bytes, 0x81-0xFF a repeat of 257 - c copies of one byte; 0x80 is
+// never written, so a band can end each encoded line with 0x80.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace inkband {
+
+// Compresses n bytes (0 to 32767) from in to out; returns the bytes written,
+// never more than n + ceil(n / 126).
+int PackBitsEncode(uint8_t* out, const uint8_t* in, uint16_t n) noexcept;
+
+// Codes n zero bytes (1 to 32767) without reading them; returns
+// 2 * ceil(n / 128).
+uint16_t PackBitsZeroRun(uint8_t* out, int16_t n) noexcept;
+
+// Room the encoder may need for n input bytes.
+constexpr size_t PackBitsBound(size_t n) { return n + (n + 125) / 126; }
+
+}  // namespace inkband

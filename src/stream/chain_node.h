@@ -1,0 +1,20 @@
+// One link of the chain of 32 KB command buffers. The first link lives in the
+// context (bandChain); further links are allocated while a call writes and
+// released when the host acknowledges the list that described them.
+#pragma once
+
+#include <cstdint>
+
+namespace inkband {
+
+inline constexpr int32_t kChainBufferSize = 32768;
+
+struct ChainNode {
+  uint8_t* block;       // the link's 32768-byte buffer
+  uint8_t* start;       // first byte of the buffer (same value as block)
+  uint8_t* write;       // where the next byte goes
+  ChainNode* nextBlock;  // block holding the next link's record; null at the end
+  ChainNode* next;       // the next link (same value as nextBlock)
+};
+
+}  // namespace inkband
