@@ -32,7 +32,7 @@ bench: deps
 	@scripts/install-deps --bench
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release
-	@echo "no benchmarks yet"
+	@build-release/bin/inkband_bench --benchmark_counters_tabular=true
 
 format:
 	@git ls-files '*.c' '*.h' '*.cpp' | xargs clang-format -i
