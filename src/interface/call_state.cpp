@@ -39,66 +39,42 @@ constexpr TransitionRow End(int16_t result) { return {kNoState, kNoState, result
 // Mode 0: a page ends with OutputFlush. OutputFormFeed (event 8) and the
 // unused event 9 share the table's last row, whose code 0xffff tells the
 // caller that the event does not exist in this mode at all.
-inline constexpr TransitionTable<22> kModeZero = {{0, 2, 4, 5, 7, 9, 13, 16, 21, 21, 19},
-                                                  {
-                                                      Move(0, 1),
-                                                      End(kRefusedSequence),  // event 0
-                                                      Move(1, 2),
-                                                      End(kRefusedSequence),  // event 1
-                                                      End(kRefusedSequence),  // event 2
-                                                      Move(2, 3),
-                                                      End(kRefusedSequence),  // event 3
-                                                      Move(3, 4),
-                                                      End(kRefusedSequence),  // event 4
-                                                      Move(4, 3),
-                                                      Move(5, 6),
-                                                      Move(7, 2),
-                                                      End(kRefusedSequence),  // event 5
-                                                      Move(3, 7),
-                                                      Move(6, 7),
-                                                      End(kRefusedSequence),  // event 6
-                                                      Move(3, 5),
-                                                      Move(6, 5),
-                                                      End(kRefusedSequence),  // event 7
-                                                      Move(2, 0),
-                                                      End(kRefusedSequence),  // event 10
-                                                      End(kRefusedStep),      // events 8, 9
-                                                  }};
+// clang-format off
+inline constexpr TransitionTable<22> kModeZero = {
+    {0, 2, 4, 5, 7, 9, 13, 16, 21, 21, 19},
+    {
+        Move(0, 1), End(kRefusedSequence),                          // event 0
+        Move(1, 2), End(kRefusedSequence),                          // event 1
+        End(kRefusedSequence),                                      // event 2
+        Move(2, 3), End(kRefusedSequence),                          // event 3
+        Move(3, 4), End(kRefusedSequence),                          // event 4
+        Move(4, 3), Move(5, 6), Move(7, 2), End(kRefusedSequence),  // event 5
+        Move(3, 7), Move(6, 7), End(kRefusedSequence),              // event 6
+        Move(3, 5), Move(6, 5), End(kRefusedSequence),              // event 7
+        Move(2, 0), End(kRefusedSequence),                          // event 10
+        End(kRefusedStep),                                          // events 8 and 9
+    }};
+// clang-format on
 
 // Mode 1: a page ends with OutputFormFeed and OutputFlush ends the job.
-inline constexpr TransitionTable<30> kModeOne = {{0, 2, 4, 5, 7, 9, 15, 18, 21, 24, 27},
-                                                 {
-                                                     Move(8, 9),
-                                                     End(kRefusedSequence),  // event 0
-                                                     Move(9, 10),
-                                                     End(kRefusedSequence),  // event 1
-                                                     End(kRefusedSequence),  // event 2
-                                                     Move(10, 11),
-                                                     End(kRefusedSequence),  // event 3
-                                                     Move(11, 12),
-                                                     End(kRefusedSequence),  // event 4
-                                                     Move(12, 11),
-                                                     Move(13, 14),
-                                                     Move(15, 10),
-                                                     Move(17, 18),
-                                                     Move(16, 19),           // event 5
-                                                     End(kRefusedSequence),  //
-                                                     Move(10, 16),
-                                                     Move(18, 16),
-                                                     End(kRefusedSequence),  // event 6
-                                                     Move(10, 17),
-                                                     Move(18, 17),
-                                                     End(kRefusedSequence),  // event 7
-                                                     Move(11, 15),
-                                                     Move(14, 15),
-                                                     End(kRefusedSequence),  // event 8
-                                                     Move(11, 13),
-                                                     Move(14, 13),
-                                                     End(kRefusedSequence),  // event 9
-                                                     Move(9, 8),
-                                                     Move(19, 8),
-                                                     End(kRefusedSequence),  // event 10
-                                                 }};
+// clang-format off
+inline constexpr TransitionTable<30> kModeOne = {
+    {0, 2, 4, 5, 7, 9, 15, 18, 21, 24, 27},
+    {
+        Move(8, 9), End(kRefusedSequence),                                     // event 0
+        Move(9, 10), End(kRefusedSequence),                                    // event 1
+        End(kRefusedSequence),                                                 // event 2
+        Move(10, 11), End(kRefusedSequence),                                   // event 3
+        Move(11, 12), End(kRefusedSequence),                                   // event 4
+        Move(12, 11), Move(13, 14), Move(15, 10), Move(17, 18), Move(16, 19),  // event 5
+            End(kRefusedSequence),
+        Move(10, 16), Move(18, 16), End(kRefusedSequence),                     // event 6
+        Move(10, 17), Move(18, 17), End(kRefusedSequence),                     // event 7
+        Move(11, 15), Move(14, 15), End(kRefusedSequence),                     // event 8
+        Move(11, 13), Move(14, 13), End(kRefusedSequence),                     // event 9
+        Move(9, 8), Move(19, 8), End(kRefusedSequence),                        // event 10
+    }};
+// clang-format on
 
 constexpr bool IsEndRow(const TransitionRow& row) {
   return row.from == kNoState && row.to == kNoState;
