@@ -1,0 +1,80 @@
+// A print job's settings as the library sees them (the 190-byte settings
+// record and the model code) and what they mean for the host: the job's
+// planes, their inks, levels, bits per pixel and packing, and the band height.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "inkband/output.h"
+
+namespace inkband::host {
+
+inline constexpr int kSettingsSize = OUTPUT_PARAMS_SIZE;
+
+// Byte offsets of the interpreted fields of the settings record.
+enum SettingsField : int {
+  kFieldMediaCode = 2,
+  kFieldGreyMode = 16,
+  kFieldBandResolution = 22,
+  kFieldSequenceMode = 26,
+  kFieldQualityCode = 94,
+  kFieldFourPlaneOverride = 108,
+  kFieldRCommandMode = 160,
+};
+
+inline constexpr int kFirstModelCode = 410;
+inline constexpr int kLastModelCode = 413;
+
+struct JobSettings {
+  int16_t modelCode = kFirstModelCode;
+  std::array<uint8_t, kSettingsSize> record{};
+
+  int16_t Field(int offset) const noexcept {
+    return static_cast<int16_t>(record[offset] | record[offset + 1] << 8);
+  }
+  void SetField(int offset, int16_t value) noexcept {
+    record[offset] = static_cast<uint8_t>(static_cast<uint16_t>(value) & 0xff);
+    record[offset + 1] = static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8);
+  }
+};
+
+// Loads a raw 190-byte settings record; throws HostError "PATH: problem".
+JobSettings LoadSettingsFile(const std::string& path);
+
+// The media and quality codes that select a table row or column of their own
+// (every other code behaves like media 0 or quality 20).
+inline constexpr int16_t kMediaCodes[] = {0, 28, 16, 26, 29, 22, 7, 27, 18, 1, 8, 31, 32, 33};
+inline constexpr int16_t kQualityCodes[] = {0, 5, 10, 15, 20};
+bool IsListedMediaCode(int code) noexcept;
+bool IsListedQualityCode(int code) noexcept;
+
+struct PlaneSpec {
+  char ink = 0;         // 'C', 'M', 'Y', 'K', 'c', 'm', 'R'
+  uint16_t levels = 0;  // a pixel takes levels 0 to levels - 1
+  int16_t kind = 0;     // PlaneKind: 0 unpacked, 1 five-level, 2 six-level dot packing
+};
+
+struct JobLayout {
+  int planeCount = 0;
+  int bitsPerPixel = 0;  // the same for every plane
+  int bandHeight = 16;
+  int sequenceMode = 0;  // 0: pages end with OutputFlush; 1: with OutputFormFeed
+  std::array<PlaneSpec, OUTPUT_MAX_PLANES> planes{};
+
+  std::string Inks() const;  // "CMYKcm", the colour list of the stream
+};
+
+// The ink letters of the colour list for a plane count.
+const char* InkLetters(int planeCount) noexcept;
+
+// The layout the library gives these settings. Throws HostError when the
+// model code is outside 410-413 or the combination has no planes; the
+// message lists the media/quality codes that do work for the model.
+JobLayout DescribeJob(const JobSettings& settings);
+
+// "media 0: quality 0, 10, 15, 20; media 28: ..." for a model and grey mode.
+std::string WorkingCombinations(int16_t modelCode, bool grey);
+
+}  // namespace inkband::host

@@ -1,0 +1,170 @@
+#include "print_pipeline.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "host_error.h"
+
+namespace inkband::host {
+
+namespace {
+
+// Longest plane line in bytes: 16 encoded lines and their end bytes must fit
+// the 16-bit length of a band command, and one line a 4096-byte slot, also
+// when PackBits grows it (1 byte in 126, plus the separately coded edges).
+constexpr int kMaxLineBytes = 3600;
+
+std::string Hex(uint16_t status) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04x", status);
+  return text;
+}
+
+}  // namespace
+
+int MaxLinePixels(int bitsPerPixel) noexcept {
+  return std::min(32767, kMaxLineBytes * 8 / std::max(bitsPerPixel, 1));
+}
+
+PrintJob::PrintJob(const JobSettings& settings, ByteSink& sink, PipelineOptions options)
+    : settings_(settings),
+      layout_(DescribeJob(settings)),
+      sink_(sink),
+      options_(std::move(options)),
+      separator_(layout_, settings.Field(kFieldGreyMode) == 1, options_.fillSeventh) {
+  if (OutputOpen(&handle_) != OUTPUT_VERSION) {
+    throw HostError("cannot open a print job: out of memory");
+  }
+  const uint16_t status = OutputInitTwo(&handle_, settings_.record.data(), settings_.modelCode);
+  if (status != OUTPUT_OK) {
+    OutputClose(&handle_);
+    throw HostError("the library refused the job settings (model " +
+                    std::to_string(settings_.modelCode) + ", status " + Hex(status) + ")");
+  }
+}
+
+PrintJob::~PrintJob() { OutputClose(&handle_); }
+
+void PrintJob::Check(uint16_t status, const char* call) {
+  if (status == OUTPUT_OK) return;
+  throw HostError(std::string(call) + " failed with status " + Hex(status) +
+                  (status == OUTPUT_NO_MEMORY ? " (out of memory)" : ""));
+}
+
+void PrintJob::Send(const OutputList* list) {
+  // The list is a packed record: its entries address is not aligned.
+  uint16_t count;
+  const uint8_t* entries;
+  std::memcpy(&count, reinterpret_cast<const uint8_t*>(list) + offsetof(OutputList, count),
+              sizeof count);
+  std::memcpy(&entries, reinterpret_cast<const uint8_t*>(list) + offsetof(OutputList, entries),
+              sizeof entries);
+  for (uint16_t i = 0; i < count; ++i) {
+    const uint8_t* chunk = entries + i * sizeof(OutputChunk);
+    uint8_t* bytes;
+    uint16_t length;
+    std::memcpy(&bytes, chunk + offsetof(OutputChunk, bytes), sizeof bytes);
+    std::memcpy(&length, chunk + offsetof(OutputChunk, length), sizeof length);
+    if (length > 0) sink_.Write(bytes, length);
+  }
+}
+
+void PrintJob::BeginPage(int width, PixelFormat format) {
+  if (pageOpen_) EndPage();
+  if (finished_) throw HostError("the job has ended");
+  if (width <= 0) throw HostError("a page needs at least one pixel per row");
+  if (width > MaxLinePixels(layout_.bitsPerPixel)) {
+    throw HostError("rows of " + std::to_string(width) + " pixels exceed the job's limit of " +
+                    std::to_string(MaxLinePixels(layout_.bitsPerPixel)));
+  }
+  Check(OutputInitPart(&handle_, settings_.record.data()), "OutputInitPart");
+  pageOpen_ = true;
+  ++page_;
+  line_ = 0;
+  width_ = width;
+  format_ = format;
+  levels_.assign(static_cast<size_t>(width), 0);
+  for (int p = 0; p < layout_.planeCount; ++p) {
+    diffusion_[p].Start(width, layout_.planes[p].levels);
+    coverage_[p].assign(static_cast<size_t>(width), 0);
+    packed_[p].assign(static_cast<size_t>(PackedBytes(width, layout_.bitsPerPixel)), 0);
+  }
+}
+
+void PrintJob::AddRow(const uint8_t* row) {
+  if (!pageOpen_) throw HostError("AddRow without a page");
+  uint8_t* coverage[OUTPUT_MAX_PLANES];
+  for (int p = 0; p < layout_.planeCount; ++p) coverage[p] = coverage_[p].data();
+  separator_.Separate(row, format_, width_, coverage);
+
+  LineInput input{};
+  input.lineNumber = line_;
+  for (int p = 0; p < layout_.planeCount; ++p) {
+    PlaneLine& plane = input.planes[p];
+    plane.width = static_cast<int16_t>(width_);
+    const int bytes = static_cast<int>(packed_[p].size());
+    bool inked = false;
+    if (separator_.PlaneUsed(p)) {
+      diffusion_[p].Row(coverage_[p].data(), levels_.data());
+      PackPixels(levels_.data(), width_, layout_.bitsPerPixel, packed_[p].data());
+      inked = std::any_of(packed_[p].begin(), packed_[p].end(), [](uint8_t b) { return b != 0; });
+    }
+    // A plane without ink on this line is handed over as blank.
+    plane.data = inked ? packed_[p].data() : nullptr;
+    if (options_.tap) options_.tap({page_, line_, p, plane.data, inked ? bytes : 0});
+  }
+  OutputList* list = nullptr;
+  Check(OutputProduceTwo(&handle_, &input, &list), "OutputProduceTwo");
+  Send(list);
+  Check(OutputComplete(&handle_, 0), "OutputComplete");
+  ++line_;
+}
+
+void PrintJob::EndPage() {
+  if (!pageOpen_) return;
+  pageOpen_ = false;
+  if (layout_.sequenceMode == 1) {
+    OutputResult* result = nullptr;
+    const uint16_t status = OutputFormFeed(&handle_, &result, 0);
+    if (status == OUTPUT_OK) {
+      OutputList* list;
+      std::memcpy(&list, reinterpret_cast<const uint8_t*>(result) + offsetof(OutputResult, list),
+                  sizeof list);
+      Send(list);
+    }
+    // The page end is acknowledged even when it failed, as the call sequence asks.
+    const uint16_t done = OutputComplete(&handle_, 0);
+    Check(status, "OutputFormFeed");
+    Check(done, "OutputComplete");
+  } else {
+    OutputList* list = nullptr;
+    const uint16_t status = OutputFlush(&handle_, &list);
+    if (status == OUTPUT_OK) Send(list);
+    const uint16_t done = OutputComplete(&handle_, 0);
+    Check(status, "OutputFlush");
+    Check(done, "OutputComplete");
+  }
+}
+
+void PrintJob::Finish() {
+  if (finished_) return;
+  EndPage();
+  finished_ = true;
+  if (layout_.sequenceMode != 1) return;
+  OutputList* list = nullptr;
+  const uint16_t status = OutputFlush(&handle_, &list);
+  if (status == OUTPUT_OK) Send(list);
+  const uint16_t done = OutputComplete(&handle_, 0);
+  Check(status, "OutputFlush");
+  Check(done, "OutputComplete");
+}
+
+void PrintJob::PrintPage(const RasterImage& image) {
+  BeginPage(image.width, image.format);
+  for (int y = 0; y < image.height; ++y) AddRow(image.Row(y));
+  EndPage();
+}
+
+}  // namespace inkband::host

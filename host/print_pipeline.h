@@ -1,0 +1,108 @@
+// The host's print pipeline: image rows in, printer command bytes out.
+//
+//   row (8-bit grey/RGB/CMYK)
+//     -> InkSeparator      coverage per ink of the job
+//     -> ErrorDiffusion    levels per plane (one per plane, error carried down)
+//     -> PackPixels        the job's bits per pixel
+//     -> OutputProduceTwo  one call per line, then OutputComplete
+//     -> ByteSink          every listed buffer, in order
+//
+// It drives the library through its public C calls exactly as any host does
+// and works one row at a time, so a filter that receives rows as a stream
+// can use it unchanged. Memory is taken per page, never per row.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "error_diffusion.h"
+#include "ink_separation.h"
+#include "inkband/output.h"
+#include "job_settings.h"
+#include "raster_image.h"
+
+namespace inkband::host {
+
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void Write(const uint8_t* data, size_t size) = 0;
+};
+
+class VectorSink : public ByteSink {
+ public:
+  void Write(const uint8_t* data, size_t size) override {
+    bytes.insert(bytes.end(), data, data + size);
+  }
+  std::vector<uint8_t> bytes;
+};
+
+// One plane line as handed to the library: the packed pixels, or null when
+// the plane was sent blank.
+struct PlaneLineView {
+  int page;
+  int line;
+  int plane;
+  const uint8_t* pixels;
+  int bytes;
+};
+using PlaneTap = std::function<void(const PlaneLineView&)>;
+
+struct PipelineOptions {
+  bool fillSeventh = false;  // put the red part of the colour on the seventh plane
+  PlaneTap tap;              // sees every plane line fed to the library
+};
+
+// The widest line a job takes, in pixels: a line must stay within the
+// library's 16-bit pixel counts, and its encoded form within a band's line
+// slot (4096 bytes) with room for the worst PackBits growth.
+int MaxLinePixels(int bitsPerPixel) noexcept;
+
+class PrintJob {
+ public:
+  // Opens and sets up the job. Throws HostError when the settings have no
+  // planes (with the working combinations) or the library refuses them.
+  PrintJob(const JobSettings& settings, ByteSink& sink, PipelineOptions options = {});
+  ~PrintJob();
+  PrintJob(const PrintJob&) = delete;
+  PrintJob& operator=(const PrintJob&) = delete;
+
+  const JobLayout& layout() const noexcept { return layout_; }
+
+  // Starts a page whose rows have width pixels of the given format.
+  void BeginPage(int width, PixelFormat format);
+  // Hands over the page's next row.
+  void AddRow(const uint8_t* row);
+  // Ends the page (OutputFlush in mode 0, OutputFormFeed in mode 1).
+  void EndPage();
+  // Ends the job (mode 1: the closing OutputFlush). Further calls do nothing.
+  void Finish();
+
+  // Prints a whole image as one page.
+  void PrintPage(const RasterImage& image);
+
+ private:
+  void Send(const OutputList* list);
+  void Check(uint16_t status, const char* call);
+
+  JobSettings settings_;
+  JobLayout layout_;
+  ByteSink& sink_;
+  PipelineOptions options_;
+  InkSeparator separator_;
+  OutputHandle handle_ = nullptr;
+  bool pageOpen_ = false;
+  bool finished_ = false;
+  int page_ = 0;
+  int line_ = 0;
+  int width_ = 0;
+  PixelFormat format_ = PixelFormat::kGrey;
+  ErrorDiffusion diffusion_[OUTPUT_MAX_PLANES];
+  std::vector<uint8_t> coverage_[OUTPUT_MAX_PLANES];
+  std::vector<uint8_t> levels_;
+  std::vector<uint8_t> packed_[OUTPUT_MAX_PLANES];
+};
+
+}  // namespace inkband::host
