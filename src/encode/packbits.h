@@ -6,11 +6,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "encode/byte_scan.h"
+
 namespace inkband {
 
 // Compresses n bytes (0 to 32767) from in to out; returns the bytes written,
 // never more than n + ceil(n / 126).
 int PackBitsEncode(uint8_t* out, const uint8_t* in, uint16_t n) noexcept;
+
+// The same with the scanning path chosen by the caller (PackBitsEncode takes
+// the fastest one the CPU has), for tests and benchmarks.
+int PackBitsEncodeOn(ScanPath path, uint8_t* out, const uint8_t* in, uint16_t n) noexcept;
 
 // Codes n zero bytes (1 to 32767) without reading them; returns
 // 2 * ceil(n / 128).

@@ -1,0 +1,259 @@
+#include "encode/packbits.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "encode/guarded_buffer.h"
+#include "encode/packbits_decode.h"
+#include "encode/packbits_reference.h"
+
+namespace inkband {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Repeat(uint8_t value, size_t n) { return Bytes(n, value); }
+Bytes Counting(uint8_t from, size_t n) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(from + i);
+  return b;
+}
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+std::vector<ScanPath> Paths() {
+  std::vector<ScanPath> paths = {ScanPath::kPortable};
+  if (ScanPathAvailable(ScanPath::kAvx2)) paths.push_back(ScanPath::kAvx2);
+  return paths;
+}
+
+const char* PathName(ScanPath path) { return path == ScanPath::kAvx2 ? "avx2" : "portable"; }
+
+Bytes Encode(ScanPath path, const Bytes& in) {
+  Bytes out(PackBitsBound(in.size()) + 16, 0xEE);
+  const int n = PackBitsEncodeOn(path, out.data(), in.data(), static_cast<uint16_t>(in.size()));
+  // Nothing is written past the reported length.
+  for (size_t i = static_cast<size_t>(n); i < out.size(); ++i) {
+    EXPECT_EQ(out[i], 0xEE) << "byte " << i << " written beyond the result " << n;
+  }
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+struct EncodeCase {
+  const char* name;
+  Bytes in;
+  Bytes out;
+};
+
+TEST(PackBitsEncode, WorkedExamples) {
+  const std::vector<EncodeCase> cases = {
+      {"one byte", {0x09}, {0x00, 0x09}},
+      {"a pair, no literal open", {0x09, 0x09}, {0xFF, 0x09}},
+      {"three equal", {0x07, 0x07, 0x07}, {0xFE, 0x07}},
+      {"literal, repeat, literal",
+       {0x01, 0x02, 0x03, 0x03, 0x03, 0x04},
+       {0x01, 0x01, 0x02, 0xFE, 0x03, 0x00, 0x04}},
+      {"first pair repeats, second joins",
+       {0x05, 0x05, 0x06, 0x07, 0x07, 0x08},
+       {0xFF, 0x05, 0x03, 0x06, 0x07, 0x07, 0x08}},
+      {"pairs join, four close",
+       {0x03, 0x04, 0x04, 0x05, 0x05, 0x06, 0x06, 0x06, 0x06},
+       {0x04, 0x03, 0x04, 0x04, 0x05, 0x05, 0xFD, 0x06}},
+      {"single then three", {0x01, 0x02, 0x02, 0x02}, {0x00, 0x01, 0xFE, 0x02}},
+      {"130 zeros", Repeat(0x00, 130), {0x81, 0x00, 0xFF, 0x00}},
+      {"128 equal", Repeat(0x5A, 128), {0x81, 0x5A}},
+      {"129 equal", Repeat(0x5A, 129), {0x81, 0x5A, 0x00, 0x5A}},
+      {"129 AA then 01", Cat({Repeat(0xAA, 129), {0x01}}), {0x81, 0xAA, 0x01, 0xAA, 0x01}},
+      {"256 equal", Repeat(0x11, 256), {0x81, 0x11, 0x81, 0x11}},
+      {"257 equal", Repeat(0x11, 257), {0x81, 0x11, 0x81, 0x11, 0x00, 0x11}},
+      {"258 equal", Repeat(0x11, 258), {0x81, 0x11, 0x81, 0x11, 0xFF, 0x11}},
+      {"literal of 128", Counting(0x01, 128), Cat({{0x7F}, Counting(0x01, 128)})},
+      {"literal of 129", Counting(0x01, 129), Cat({{0x7F}, Counting(0x01, 128), {0x00, 0x81}})},
+      {"pair after 125", Cat({Counting(0x01, 125), {0xFF, 0xFF, 0x80}}),
+       Cat({{0x7F}, Counting(0x01, 125), {0xFF, 0xFF, 0x80}})},
+      {"pair after 126", Cat({Counting(0x00, 126), {0xFF, 0xFF, 0x80}}),
+       Cat({{0x7D}, Counting(0x00, 126), {0x02, 0xFF, 0xFF, 0x80}})},
+      {"pair after 127", Cat({Counting(0x00, 127), {0xFF, 0xFF}}),
+       Cat({{0x7E}, Counting(0x00, 127), {0x01, 0xFF, 0xFF}})},
+      {"pair after a literal closed at 128", Cat({Counting(0x00, 128), {0xFF, 0xFF}}),
+       Cat({{0x7F}, Counting(0x00, 128), {0xFF, 0xFF}})},
+      {"the bound: 124 singles and two pairs", Cat({Counting(0x00, 124), {0xF0, 0xF0, 0xF1, 0xF1}}),
+       Cat({{0x7D}, Counting(0x00, 124), {0xF0, 0xF0, 0x01, 0xF1, 0xF1}})},
+  };
+  for (ScanPath path : Paths()) {
+    for (const EncodeCase& c : cases) {
+      EXPECT_EQ(Encode(path, c.in), c.out) << c.name << " (" << PathName(path) << ")";
+      EXPECT_EQ(testing::ReferencePackBits(c.in), c.out) << c.name << " (reference)";
+    }
+  }
+}
+
+TEST(PackBitsEncode, NothingForNoInput) {
+  uint8_t out[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+  const uint8_t in[1] = {1};
+  EXPECT_EQ(PackBitsEncode(out, in, 0), 0);
+  EXPECT_EQ(out[0], 0xEE);
+}
+
+TEST(PackBitsZeroRun, WorkedExamples) {
+  const std::vector<std::pair<int16_t, Bytes>> cases = {
+      {1, {0x00, 0x00}},
+      {2, {0xFF, 0x00}},
+      {3, {0xFE, 0x00}},
+      {127, {0x82, 0x00}},
+      {128, {0x81, 0x00}},
+      {129, {0x81, 0x00, 0x00, 0x00}},
+      {130, {0x81, 0x00, 0xFF, 0x00}},
+      {256, {0x81, 0x00, 0x81, 0x00}},
+      {257, {0x81, 0x00, 0x81, 0x00, 0x00, 0x00}},
+      {300, {0x81, 0x00, 0x81, 0x00, 0xD5, 0x00}},
+  };
+  for (const auto& [n, expected] : cases) {
+    Bytes out(expected.size() + 4, 0xEE);
+    const uint16_t written = PackBitsZeroRun(out.data(), n);
+    out.resize(written);
+    EXPECT_EQ(out, expected) << "n = " << n;
+  }
+}
+
+TEST(PackBitsZeroRun, DecodesToZerosForEveryCount) {
+  Bytes out(2 * (32767 / 128 + 1));
+  Bytes decoded(32767);
+  for (int n = 1; n <= 32767; n += (n < 600 ? 1 : 97)) {
+    const uint16_t written = PackBitsZeroRun(out.data(), static_cast<int16_t>(n));
+    ASSERT_EQ(written, 2 * ((n + 127) / 128)) << "n = " << n;
+    const DecodeResult r = PackBitsDecode(out.data(), written, decoded.data(), decoded.size());
+    ASSERT_EQ(r.status, DecodeStatus::kOk) << "n = " << n;
+    ASSERT_EQ(r.produced, static_cast<size_t>(n));
+    for (size_t i = 0; i < r.produced; ++i) ASSERT_EQ(decoded[i], 0) << "n = " << n;
+  }
+}
+
+TEST(PackBitsZeroRun, CodesNothingForCountsBelowOne) {
+  for (int16_t n : {int16_t{0}, int16_t{-1}, int16_t{-32768}}) {
+    uint8_t out[2] = {0xEE, 0xEE};
+    EXPECT_EQ(PackBitsZeroRun(out, n), 0) << "n = " << n;
+    EXPECT_EQ(out[0], 0xEE);
+  }
+}
+
+// Inputs of every shape the rules treat differently, from one seed.
+Bytes MakeInput(std::mt19937& rng, int family) {
+  auto pick = [&](size_t bound) { return static_cast<size_t>(rng() % bound); };
+  Bytes in;
+  switch (family) {
+    case 0: {  // uniform noise: long literal runs
+      in.resize(pick(700));
+      for (auto& b : in) b = static_cast<uint8_t>(rng());
+      break;
+    }
+    case 1: {  // a small alphabet: many pairs and short runs
+      const size_t alphabet = 2 + pick(4);
+      in.resize(pick(1200));
+      for (auto& b : in) b = static_cast<uint8_t>(pick(alphabet));
+      break;
+    }
+    case 2: {  // runs of the lengths around every limit
+      static const size_t kLengths[] = {1,   1,   2,   2,   3,   4,   124, 125, 126,
+                                        127, 128, 129, 130, 255, 256, 257, 258, 385};
+      const size_t parts = 1 + pick(12);
+      for (size_t p = 0; p < parts; ++p) {
+        const size_t len = kLengths[pick(std::size(kLengths))];
+        in.insert(in.end(), len, static_cast<uint8_t>(pick(4)));
+      }
+      break;
+    }
+    case 3: {  // literal stretches of 120-130 bytes ended by pairs
+      const size_t parts = 1 + pick(6);
+      for (size_t p = 0; p < parts; ++p) {
+        const size_t len = 120 + pick(11);
+        for (size_t i = 0; i < len; ++i) in.push_back(static_cast<uint8_t>(in.size() * 7 + 1));
+        const uint8_t v = static_cast<uint8_t>(rng());
+        in.insert(in.end(), 1 + pick(3), v);
+        if (pick(2)) in.insert(in.end(), 2, static_cast<uint8_t>(v + 1));
+      }
+      break;
+    }
+    case 4: {  // halftoned 4-bit line of levels 0-5
+      in.resize(pick(2500));
+      for (auto& b : in) b = static_cast<uint8_t>(pick(6) << 4 | pick(6));
+      break;
+    }
+    default: {  // a blank line with a few inked spans
+      in.assign(pick(3000), 0);
+      const size_t spans = pick(5);
+      for (size_t s = 0; s < spans && !in.empty(); ++s) {
+        const size_t at = pick(in.size());
+        const size_t len = std::min(in.size() - at, 1 + pick(80));
+        for (size_t i = 0; i < len; ++i) in[at + i] = static_cast<uint8_t>(pick(3) ? rng() : 0);
+      }
+      break;
+    }
+  }
+  return in;
+}
+
+// Count bytes in a stream of units: each must be a valid one, never 0x80.
+void ExpectNoReservedCount(const Bytes& code, const std::string& what) {
+  size_t i = 0;
+  while (i < code.size()) {
+    ASSERT_NE(code[i], 0x80) << what << ": count byte 0x80 at " << i;
+    i += code[i] < 0x80 ? code[i] + 2u : 2u;
+  }
+  EXPECT_EQ(i, code.size()) << what;
+}
+
+TEST(PackBitsEncode, MatchesReferenceAndRoundTrips) {
+  testing::GuardedBuffer guard(65536);
+  for (uint32_t seed = 1; seed <= 3000; ++seed) {
+    std::mt19937 rng(seed);
+    const int family = static_cast<int>(seed % 6);
+    const Bytes in = MakeInput(rng, family);
+    const std::string what = "seed " + std::to_string(seed) + ", n " + std::to_string(in.size());
+    const Bytes expected = testing::ReferencePackBits(in);
+    ASSERT_LE(expected.size(), PackBitsBound(in.size())) << what;
+    ExpectNoReservedCount(expected, what);
+
+    Bytes decoded(in.size());
+    const DecodeResult r =
+        PackBitsDecode(expected.data(), expected.size(), decoded.data(), decoded.size());
+    ASSERT_EQ(r.status, DecodeStatus::kOk) << what;
+    ASSERT_EQ(r.produced, in.size()) << what;
+    ASSERT_EQ(decoded, in) << what;
+
+    for (ScanPath path : Paths()) {
+      ASSERT_EQ(Encode(path, in), expected) << what << " (" << PathName(path) << ")";
+      // Input against an inaccessible page: no read past its end.
+      const uint8_t* placed = guard.PlaceAtEnd(in.data(), in.size());
+      Bytes out(PackBitsBound(in.size()));
+      const int n = PackBitsEncodeOn(path, out.data(), placed, static_cast<uint16_t>(in.size()));
+      ASSERT_EQ(static_cast<size_t>(n), expected.size()) << what;
+    }
+  }
+}
+
+TEST(PackBitsEncode, LongestLinesMatchReference) {
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    std::mt19937 rng(seed);
+    Bytes in(32767);
+    for (auto& b : in) b = static_cast<uint8_t>(rng() % (seed % 3 == 0 ? 256 : 3));
+    const Bytes expected = testing::ReferencePackBits(in);
+    ASSERT_LE(expected.size(), PackBitsBound(in.size())) << "seed " << seed;
+    for (ScanPath path : Paths()) {
+      ASSERT_EQ(Encode(path, in), expected) << "seed " << seed << " (" << PathName(path) << ")";
+    }
+    Bytes out(PackBitsBound(in.size()));
+    EXPECT_EQ(static_cast<size_t>(PackBitsEncode(out.data(), in.data(), 32767)), expected.size());
+  }
+}
+
+}  // namespace
+}  // namespace inkband
