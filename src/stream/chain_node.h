@@ -10,9 +10,9 @@ namespace inkband {
 inline constexpr int32_t kChainBufferSize = 32768;
 
 struct ChainNode {
-  uint8_t* block;       // the link's 32768-byte buffer
-  uint8_t* start;       // first byte of the buffer (same value as block)
-  uint8_t* write;       // where the next byte goes
+  uint8_t* block;        // the link's 32768-byte buffer
+  uint8_t* start;        // first byte of the buffer (same value as block)
+  uint8_t* write;        // where the next byte goes
   ChainNode* nextBlock;  // block holding the next link's record; null at the end
   ChainNode* next;       // the next link (same value as nextBlock)
 };

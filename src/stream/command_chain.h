@@ -1,18 +1,62 @@
-// The chain of 32 KB command buffers that a producing call writes into, and
-// the OutputList that describes it to the host.
+// The chain of 32 KB command buffers that producing calls write into, and the
+// OutputList that describes it to the host.
+//
+//   context->bandChain            further links, allocated while writing
+//   +---------------+   next   +---------------+   next
+//   | block (32 KB) | -------> | block (32 KB) | -------> ... null
+//   | start .. write|          | start .. write|
+//   +---------------+          +---------------+
+//
+// The chain holds every command that the host has not yet acknowledged: it is
+// emptied when the host acknowledges a list (OutputComplete), not when a call
+// starts, so the bands that a call completed before running out of memory
+// reach the host with the next list that succeeds.
 #pragma once
+
+#include <cstdint>
 
 #include "interface/output_context.h"
 
 namespace inkband {
 
-// Makes bandChain the only link and empties it.
+// A buffer holds 32768 bytes; a writer starts a new link when the bytes used
+// plus its margin would exceed this limit.
+inline constexpr int32_t kChainRoomLimit = 0x7fff;
+
+// Where the chain ended at some moment: its last link and that link's write
+// position. Truncating to a mark undoes every write made after it.
+struct ChainMark {
+  ChainNode* link;
+  uint8_t* write;
+};
+
+// Releases every link after bandChain and makes bandChain the only, empty
+// link.
 void ResetChain(OutputContext* context) noexcept;
 
-// Attaches a new link behind current; null when memory is exhausted.
+// Attaches a new link with its own buffer behind current. Null when memory is
+// exhausted; a link whose buffer could not be allocated stays attached
+// without one and is released with the rest of the tail.
 ChainNode* ChainNewNode(ChainNode* current) noexcept;
 
-// Describes every buffer of the chain in the job's OutputList.
+// ChainNewNode, after making sure the job's list array can describe the
+// longer chain. Null when either allocation fails.
+ChainNode* ChainExtend(OutputContext* context, ChainNode* current) noexcept;
+
+// Returns current when margin more bytes fit in its buffer under the room
+// rule, otherwise a new link; null when memory is exhausted.
+ChainNode* ChainRoom(OutputContext* context, ChainNode* current, int32_t margin) noexcept;
+
+// The last link of the chain, where the next command goes.
+ChainNode* ChainLast(OutputContext* context) noexcept;
+
+ChainMark ChainMarkEnd(OutputContext* context) noexcept;
+
+// Releases the links after mark.link and moves its write position back.
+void ChainTruncate(ChainMark mark) noexcept;
+
+// Describes every buffer of the chain in list, entries in listArray. A chain
+// whose first buffer is empty gives count 0.
 void FillOutputList(OutputContext* context, OutputList* list) noexcept;
 
 // Releases every link after bandChain with its buffer; bandChain keeps its own.
