@@ -1,0 +1,174 @@
+// A print job driven through the exported calls, for tests: it opens and sets
+// up a context, hands over lines and ends pages, and collects every byte the
+// library hands back, acknowledging each list as a host would.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+#include "inkband/output.h"
+
+namespace inkband::testing {
+
+using Bytes = std::vector<uint8_t>;
+
+// Settings record with the interpreted fields set.
+struct JobSettings {
+  int16_t modelCode = 410;
+  int16_t mediaCode = 7;
+  int16_t greyMode = 1;
+  int16_t qualityCode = 15;
+  int16_t bandResolution = 600;
+  int16_t sequenceMode = 0;
+  int16_t rCommandMode = 0;
+
+  OutputParams Record() const {
+    OutputParams p;
+    std::memset(&p, 0, sizeof(p));
+    p.mediaCode = mediaCode;
+    p.greyMode = greyMode;
+    p.qualityCode = qualityCode;
+    p.bandResolution = bandResolution;
+    p.sequenceMode = sequenceMode;
+    p.rCommandMode = rCommandMode;
+    return p;
+  }
+};
+
+// One plane, 1 bit per pixel.
+inline JobSettings OnePlane() { return JobSettings{}; }
+// Four planes of 1 bit, unpacked.
+inline JobSettings FourMonoPlanes() { return JobSettings{410, 7, 0, 15}; }
+// Seven planes of 4 bits: six-level planes 0-3 and 6, unpacked planes 4 and 5.
+inline JobSettings SevenPlanes() { return JobSettings{410, 26, 0, 0}; }
+// Six five-level planes.
+inline JobSettings FiveLevelPlanes() { return JobSettings{410, 29, 0, 15}; }
+// Six planes: six-level except the unpacked 9-level plane 3.
+inline JobSettings SixPlanes() { return JobSettings{410, 7, 0, 0}; }
+
+// The bytes of every buffer of a list, in order.
+inline Bytes ListBytes(const OutputList* list) {
+  Bytes out;
+  for (uint16_t i = 0; i < list->count; ++i) {
+    const OutputChunk& chunk = list->entries[i];
+    out.insert(out.end(), chunk.bytes, chunk.bytes + chunk.length);
+  }
+  return out;
+}
+
+inline Bytes Concat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+inline Bytes Repeat(uint8_t byte, size_t n) { return Bytes(n, byte); }
+
+// A line in which plane i shows planes[i] (an empty vector: blank), each with
+// the given width in pixels and no margins unless set afterwards.
+struct Line {
+  int32_t number = 0;
+  std::vector<Bytes> planes;
+  std::vector<int16_t> width, left, right;
+
+  Line(int32_t n, std::vector<Bytes> data, int16_t pixelsPerByte) : number(n), planes(data) {
+    for (const Bytes& b : planes) {
+      width.push_back(static_cast<int16_t>(b.size() * static_cast<size_t>(pixelsPerByte)));
+      left.push_back(0);
+      right.push_back(0);
+    }
+  }
+
+  LineInput Input() const {
+    LineInput in;
+    std::memset(&in, 0, sizeof(in));
+    in.lineNumber = number;
+    for (size_t i = 0; i < planes.size() && i < OUTPUT_MAX_PLANES; ++i) {
+      in.planes[i].data = planes[i].empty() ? nullptr : planes[i].data();
+      in.planes[i].width = width[i];
+      in.planes[i].leftMargin = left[i];
+      in.planes[i].rightMargin = right[i];
+    }
+    return in;
+  }
+};
+
+class PrintJob {
+ public:
+  explicit PrintJob(const JobSettings& settings) : settings_(settings) {
+    openStatus_ = OutputOpen(&handle_);
+    if (openStatus_ != OUTPUT_VERSION) return;
+    const OutputParams record = settings.Record();
+    setUpStatus_ = OutputInitTwo(&handle_, &record, settings.modelCode);
+  }
+  ~PrintJob() { OutputClose(&handle_); }
+  PrintJob(const PrintJob&) = delete;
+  PrintJob& operator=(const PrintJob&) = delete;
+
+  bool Ready() const { return openStatus_ == OUTPUT_VERSION && setUpStatus_ == OUTPUT_OK; }
+  OutputHandle* Handle() { return &handle_; }
+  OutputContext* Context() { return handle_; }
+
+  uint16_t StartPage() { return StartPage(settings_); }
+  uint16_t StartPage(const JobSettings& page) {
+    const OutputParams record = page.Record();
+    return OutputInitPart(&handle_, &record);
+  }
+
+  // Hands over one line; on success appends its output to the stream,
+  // remembers the list and acknowledges it.
+  uint16_t Send(const LineInput& line) {
+    OutputList* list = nullptr;
+    const uint16_t status = OutputProduceTwo(&handle_, &line, &list);
+    if (status == OUTPUT_OK) Take(list);
+    return status;
+  }
+  uint16_t Send(const Line& line) { return Send(line.Input()); }
+
+  // Ends the page with OutputFlush (mode 0) or OutputFormFeed (mode 1).
+  uint16_t EndPage() {
+    uint16_t status;
+    if (settings_.sequenceMode == 1) {
+      OutputResult* result = nullptr;
+      status = OutputFormFeed(&handle_, &result, 0);
+      if (result != nullptr) Take(result->list);
+    } else {
+      OutputList* list = nullptr;
+      status = OutputFlush(&handle_, &list);
+      if (list != nullptr) Take(list);
+    }
+    return status;
+  }
+  // Mode 1: ends the job.
+  uint16_t EndJob() {
+    OutputList* list = nullptr;
+    const uint16_t status = OutputFlush(&handle_, &list);
+    if (list != nullptr) Take(list);
+    return status;
+  }
+
+  const Bytes& Stream() const { return stream_; }
+  const Bytes& LastOutput() const { return last_; }
+  uint16_t LastCount() const { return lastCount_; }
+  void ClearStream() { stream_.clear(); }
+
+ private:
+  void Take(const OutputList* list) {
+    last_ = ListBytes(list);
+    lastCount_ = list->count;
+    stream_.insert(stream_.end(), last_.begin(), last_.end());
+    OutputComplete(&handle_, 0);
+  }
+
+  JobSettings settings_;
+  OutputHandle handle_ = nullptr;
+  uint16_t openStatus_ = 0;
+  uint16_t setUpStatus_ = 0;
+  Bytes stream_;
+  Bytes last_;
+  uint16_t lastCount_ = 0;
+};
+
+}  // namespace inkband::testing
