@@ -53,8 +53,13 @@
 #ifdef __cplusplus
 #define OUTPUT_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
 extern "C" {
-#else
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 #define OUTPUT_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
+#else
+/* C99: a negative array size stops the compiler instead. */
+#define OUTPUT_ASSERT_NAME2(line) output_layout_check_##line
+#define OUTPUT_ASSERT_NAME(line) OUTPUT_ASSERT_NAME2(line)
+#define OUTPUT_STATIC_ASSERT(cond, msg) typedef char OUTPUT_ASSERT_NAME(__LINE__)[(cond) ? 1 : -1]
 #endif
 
 /* Status codes. A set top bit means refusal or failure. */
