@@ -396,98 +396,129 @@ TEST_F(JobTest, RepeatAfterEmptyCell) {
   EXPECT_EQ(LiveBlocks(), baseline_ + kOpenBlocks + 2 + 6);
 }
 
-// Calls that the state or their arguments refuse change nothing at all.
+// Calls that the state or their arguments refuse change nothing at all:
+// neither the job, nor its blocks, nor the caller's out variables.
 TEST_F(JobTest, RefusedCallsChangeNothing) {
-  enum class Before { kOpened, kSetUpModeZero, kSetUpModeOne, kFailedModeOne };
   enum class Call {
     kInitTwo,
+    kInitTwoModeOne,
+    kInitTwoBadModel,
     kInitTwoNullSettings,
     kInit,
     kInitPart,
+    kProduce,
+    kProduceTwo,
     kComplete,
     kFlush,
-    kFormFeed
+    kFormFeed,
   };
+  using C = Call;
   struct Case {
     const char* name;
-    Before before;
+    std::vector<Call> before;  // each accepted, except a bad model code
     Call call;
   };
+  const std::vector<Call> modeZero = {C::kInitTwo};
+  const std::vector<Call> pageOpen = {C::kInitTwo, C::kInitPart};
+  const std::vector<Call> produced = {C::kInitTwo, C::kInitPart, C::kProduce};
+  const std::vector<Call> pageEnded = {C::kInitTwo, C::kInitPart, C::kFlush};
+  const std::vector<Call> modeOne = {C::kInitTwoModeOne};
+  const std::vector<Call> pageOpenOne = {C::kInitTwoModeOne, C::kInitPart};
+  const std::vector<Call> fedOne = {C::kInitTwoModeOne, C::kInitPart, C::kFormFeed};
+  const std::vector<Call> flushedOne = {C::kInitTwoModeOne, C::kFlush};
+  const std::vector<Call> endedOne = {C::kInitTwoModeOne, C::kFlush, C::kComplete};
+  const std::vector<Call> failedOne = {C::kInitTwoBadModel};
   const Case cases[] = {
-      {"set-up without settings", Before::kOpened, Call::kInitTwoNullSettings},
-      {"old set-up entry", Before::kOpened, Call::kInit},
-      {"page start before set-up", Before::kOpened, Call::kInitPart},
-      {"acknowledge before set-up", Before::kOpened, Call::kComplete},
-      {"flush before set-up", Before::kOpened, Call::kFlush},
-      {"form feed before set-up", Before::kOpened, Call::kFormFeed},
-      {"second set-up", Before::kSetUpModeZero, Call::kInitTwo},
-      {"second set-up without settings", Before::kSetUpModeZero, Call::kInitTwoNullSettings},
-      {"old set-up entry after set-up", Before::kSetUpModeZero, Call::kInit},
-      {"flush with no page open", Before::kSetUpModeZero, Call::kFlush},
-      {"form feed in mode 0", Before::kSetUpModeZero, Call::kFormFeed},
-      {"acknowledge with nothing sent", Before::kSetUpModeZero, Call::kComplete},
-      {"second set-up in mode 1", Before::kSetUpModeOne, Call::kInitTwo},
-      {"form feed with no page open", Before::kSetUpModeOne, Call::kFormFeed},
-      {"acknowledge in mode 1", Before::kSetUpModeOne, Call::kComplete},
-      {"set-up after a failed mode 1 set-up", Before::kFailedModeOne, Call::kInitTwo},
-      {"page start after a failed set-up", Before::kFailedModeOne, Call::kInitPart},
+      {"set-up without settings", {}, C::kInitTwoNullSettings},
+      {"old set-up entry", {}, C::kInit},
+      {"page start before set-up", {}, C::kInitPart},
+      {"producing before set-up", {}, C::kProduce},
+      {"a line before set-up", {}, C::kProduceTwo},
+      {"acknowledge before set-up", {}, C::kComplete},
+      {"flush before set-up", {}, C::kFlush},
+      {"form feed before set-up", {}, C::kFormFeed},
+      {"second set-up", modeZero, C::kInitTwo},
+      {"second set-up without settings", modeZero, C::kInitTwoNullSettings},
+      {"old set-up entry after set-up", modeZero, C::kInit},
+      {"producing with no page open", modeZero, C::kProduce},
+      {"flush with no page open", modeZero, C::kFlush},
+      {"form feed in mode 0", modeZero, C::kFormFeed},
+      {"acknowledge with nothing sent", modeZero, C::kComplete},
+      {"second page start", pageOpen, C::kInitPart},
+      {"set-up with a page open", pageOpen, C::kInitTwo},
+      {"form feed with a page open in mode 0", pageOpen, C::kFormFeed},
+      {"acknowledge with nothing produced", pageOpen, C::kComplete},
+      {"second producing call", produced, C::kProduce},
+      {"a line before the acknowledgement", produced, C::kProduceTwo},
+      {"flush before the acknowledgement", produced, C::kFlush},
+      {"producing after the page ended", pageEnded, C::kProduce},
+      {"page start before the acknowledgement", pageEnded, C::kInitPart},
+      {"second set-up in mode 1", modeOne, C::kInitTwo},
+      {"form feed with no page open", modeOne, C::kFormFeed},
+      {"acknowledge in mode 1", modeOne, C::kComplete},
+      {"flush with a page open in mode 1", pageOpenOne, C::kFlush},
+      {"producing after the form feed", fedOne, C::kProduce},
+      {"page start after the job's flush", flushedOne, C::kInitPart},
+      {"page start after the job ended", endedOne, C::kInitPart},
+      {"producing after the job ended", endedOne, C::kProduce},
+      {"flush after the job ended", endedOne, C::kFlush},
+      {"acknowledge after the job ended", endedOne, C::kComplete},
+      {"set-up after a failed mode 1 set-up", failedOne, C::kInitTwo},
+      {"page start after a failed set-up", failedOne, C::kInitPart},
   };
-  const Settings modeZero = Media(0, 0);
-  const Settings modeOne = WithBand(Media(0, 0), 600, 1);
+  const Settings zero = Media(0, 0);
+  const Settings one = WithBand(Media(0, 0), 600, 1);
+  const LineInput blankLine{};
+  OutputList sentinelList{};
+  OutputResult sentinelResult{};
+  OutputList* listOut = nullptr;
+  OutputResult* resultOut = nullptr;
+  auto make = [&](Call call) -> uint16_t {
+    switch (call) {
+      case C::kInitTwo:
+        return OutputInitTwo(&handle_, zero.data(), 410);
+      case C::kInitTwoModeOne:
+        return OutputInitTwo(&handle_, one.data(), 410);
+      case C::kInitTwoBadModel:
+        return OutputInitTwo(&handle_, one.data(), 414);
+      case C::kInitTwoNullSettings:
+        return OutputInitTwo(&handle_, nullptr, 410);
+      case C::kInit:
+        return OutputInit(reinterpret_cast<uintptr_t>(&handle_),
+                          reinterpret_cast<uintptr_t>(zero.data()));
+      case C::kInitPart:
+        return OutputInitPart(&handle_, zero.data());
+      case C::kProduce:
+        return OutputProduce(&handle_, 0, 0);
+      case C::kProduceTwo:
+        return OutputProduceTwo(&handle_, &blankLine, &listOut);
+      case C::kComplete:
+        return OutputComplete(&handle_, 0);
+      case C::kFlush:
+        return OutputFlush(&handle_, &listOut);
+      case C::kFormFeed:
+        return OutputFormFeed(&handle_, &resultOut, 0);
+    }
+    return 0;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_NE(Open(), nullptr);
-    switch (c.before) {
-      case Before::kOpened:
-        break;
-      case Before::kSetUpModeZero:
-        ASSERT_EQ(OutputInitTwo(&handle_, modeZero.data(), 410), OUTPUT_OK);
-        break;
-      case Before::kSetUpModeOne:
-        ASSERT_EQ(OutputInitTwo(&handle_, modeOne.data(), 410), OUTPUT_OK);
-        break;
-      case Before::kFailedModeOne:
-        ASSERT_EQ(OutputInitTwo(&handle_, modeOne.data(), 414), OUTPUT_REFUSED);
-        break;
+    for (Call step : c.before) {
+      EXPECT_EQ(make(step), step == C::kInitTwoBadModel ? OUTPUT_REFUSED : OUTPUT_OK);
     }
     const OutputHandle held = handle_;
     const Snapshot snapshot = Snapshot::Of(handle_);
-    // Refused calls must not write their out variables either.
-    OutputList sentinelList{};
-    OutputResult sentinelResult{};
-    OutputList* listOut = &sentinelList;
-    OutputResult* resultOut = &sentinelResult;
-    uint16_t status = 0;
-    switch (c.call) {
-      case Call::kInitTwo:
-        status = OutputInitTwo(&handle_, modeZero.data(), 411);
-        break;
-      case Call::kInitTwoNullSettings:
-        status = OutputInitTwo(&handle_, nullptr, 410);
-        break;
-      case Call::kInit:
-        status = OutputInit(reinterpret_cast<uintptr_t>(&handle_),
-                            reinterpret_cast<uintptr_t>(modeZero.data()));
-        break;
-      case Call::kInitPart:
-        status = OutputInitPart(&handle_, modeZero.data());
-        break;
-      case Call::kComplete:
-        status = OutputComplete(&handle_, 0);
-        break;
-      case Call::kFlush:
-        status = OutputFlush(&handle_, &listOut);
-        break;
-      case Call::kFormFeed:
-        status = OutputFormFeed(&handle_, &resultOut, 0);
-        break;
-    }
-    EXPECT_EQ(status, OUTPUT_REFUSED);
+    listOut = &sentinelList;
+    resultOut = &sentinelResult;
+    // Only OutputProduce passes the call-sequence code through.
+    EXPECT_EQ(make(c.call), c.call == C::kProduce ? OUTPUT_SEQUENCE_REFUSED : OUTPUT_REFUSED);
     EXPECT_EQ(handle_, held);
     EXPECT_TRUE(Snapshot::Of(handle_) == snapshot) << "a refused call changed the job";
     EXPECT_EQ(listOut, &sentinelList);
     EXPECT_EQ(resultOut, &sentinelResult);
     EXPECT_EQ(OutputClose(&handle_), 0);
+    EXPECT_EQ(LiveBlocks(), baseline_);
   }
 }
 
