@@ -39,3 +39,11 @@ format:
 
 clean:
 	rm -rf build build-asan build-release out
+
+# make fuzz: build the libFuzzer targets with clang (preset fuzz, build-fuzz/)
+# and run each for FUZZ_SECONDS seconds, all at once; findings are kept in
+# build-fuzz/fuzz-artifacts/ and fail the run.
+FUZZ_SECONDS ?= 60
+.PHONY: fuzz
+fuzz: deps
+	@fuzz/run-fuzzers $(FUZZ_SECONDS)
