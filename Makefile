@@ -26,7 +26,7 @@ test-asan: deps
 test: test-default test-asan
 
 demo: build
-	@build/bin/print_sample out
+	@build/bin/inkband demo -o out
 
 bench: deps
 	@scripts/install-deps --bench

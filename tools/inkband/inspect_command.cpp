@@ -1,0 +1,85 @@
+#include "inspect_command.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "host_error.h"
+#include "image_png.h"
+#include "ink_preview.h"
+#include "output_file.h"
+#include "stream_inspector.h"
+
+namespace inkband::tool {
+
+void AddInspectCommand(CLI::App& app, InspectOptions& o) {
+  CLI::App* inspect = app.add_subcommand(
+      "inspect", "Validate and summarise a printer command stream; preview it with --png");
+  inspect->add_option("stream", o.stream, "Stream file, - for standard input")->required();
+  inspect->add_option("--png", o.pngPrefix,
+                      "Decode every band and write PREFIX-N.png for page N, simulating the "
+                      "inks on paper");
+  inspect->add_option("--shrink", o.shrink, "Make previews N times smaller (block averages)")
+      ->check(CLI::Range(1, 64))
+      ->capture_default_str();
+  inspect->add_flag("--json", o.json, "Print the report as JSON");
+  inspect->footer(
+      "The job options must be those the stream was printed with: the stream names its "
+      "planes but not how they are packed.");
+  AddJobOptions(*inspect, o.job);
+}
+
+std::string PreviewName(const std::string& prefix, int page) {
+  return prefix + "-" + std::to_string(page) + ".png";
+}
+
+namespace {
+
+std::vector<uint8_t> ReadStream(const std::string& path) {
+  const bool standardInput = path == "-";
+  std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    throw host::HostError(path + ": cannot open (" + std::strerror(errno) + ")");
+  }
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  const bool failed = std::ferror(file) != 0;
+  const int error = errno;
+  if (!standardInput) std::fclose(file);
+  if (failed) throw host::HostError(path + ": cannot read (" + std::strerror(error) + ")");
+  return bytes;
+}
+
+}  // namespace
+
+int RunInspect(const InspectOptions& o) {
+  const host::JobSettings settings = BuildSettings(o.job);
+  const host::JobLayout layout = host::DescribeJob(settings);
+  const std::vector<uint8_t> stream = ReadStream(o.stream);
+  const bool decode = !o.pngPrefix.empty();
+  const host::StreamReport report =
+      host::InspectStream(stream.data(), stream.size(), layout, decode);
+  const std::string text =
+      o.json ? host::FormatReportJson(report, layout) : host::FormatReport(report, layout);
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+  if (report.fault) {
+    std::fprintf(stderr, "inkband: %s: fault at byte %zu: %s\n", o.stream.c_str(),
+                 report.fault->offset, report.fault->problem.c_str());
+    return 1;
+  }
+  if (decode) {
+    for (const host::PageReport& page : report.pages) {
+      const host::RasterImage preview = host::RenderInks(page.rasters, layout, o.shrink);
+      WriteWholeFile(PreviewName(o.pngPrefix, page.number), host::EncodePng(preview));
+    }
+  }
+  return 0;
+}
+
+}  // namespace inkband::tool

@@ -1,0 +1,63 @@
+// inkband: print images to the printer's command stream, inspect and preview
+// streams, and run a demonstration.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <exception>
+
+#include "demo_command.h"
+#include "host_error.h"
+#include "inspect_command.h"
+#include "print_command.h"
+
+namespace {
+
+// Exit statuses: 0 done, 1 the input or the output failed, 2 a usage error.
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace inkband::tool;
+  CLI::App app(
+      "inkband: print images as an ink-jet printer's raster command stream, inspect "
+      "and preview such streams",
+      "inkband");
+  app.require_subcommand(1);
+  PrintOptions print;
+  AddPrintCommand(app, print);
+  InspectOptions inspect;
+  AddInspectCommand(app, inspect);
+  DemoOptions demo;
+  AddDemoCommand(app, demo);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "inkband: %s (see inkband --help)\n", e.what());
+    return kExitUsage;
+  }
+
+  try {
+    if (app.got_subcommand("print")) {
+      RunPrint(print);
+      return 0;
+    }
+    if (app.got_subcommand("inspect")) return RunInspect(inspect);
+    if (app.got_subcommand("demo")) {
+      RunDemo(demo);
+      return 0;
+    }
+  } catch (const inkband::host::HostError& e) {
+    std::fprintf(stderr, "inkband: %s\n", e.what());
+    return kExitFailure;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "inkband: out of memory\n");
+    return kExitFailure;
+  }
+  return kExitUsage;
+}
