@@ -292,8 +292,11 @@ TEST_F(JobTest, SetUpCases) {
       // The job's list: one entry, the spare chunk, which stays zero.
       OutputList* list = static_cast<OutputList*>(ctx->result->listBlock);
       EXPECT_EQ(ctx->result->list, list);
-      EXPECT_EQ(list->count, 1);
-      EXPECT_EQ(list->entries, ctx->result->chunkBlock);
+      // The record is packed: read its fields by value, not by reference.
+      const uint16_t count = list->count;
+      const OutputChunk* entries = list->entries;
+      EXPECT_EQ(count, 1);
+      EXPECT_EQ(entries, ctx->result->chunkBlock);
       const std::vector<uint8_t> zero(sizeof(OutputChunk), 0);
       EXPECT_EQ(std::memcmp(ctx->result->chunkBlock, zero.data(), zero.size()), 0);
     } else {
