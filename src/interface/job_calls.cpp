@@ -147,6 +147,8 @@ uint16_t SetUpJob(OutputContext* context, const uint8_t* settings, int16_t model
     for (int16_t& kind : context->planeKinds) kind = kPlaneSixLevel;
   }
 
+  // No cell has more than seven planes (checked at compile time where the
+  // table is defined), so every plane has a band store record.
   for (int p = 0; p < context->planeCount; ++p) {
     PlaneBand& band = context->planeBands[p];
     band.block = static_cast<uint8_t*>(BlockAlloc(kBandStoreSize));
