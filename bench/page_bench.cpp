@@ -1,0 +1,196 @@
+// Whole pages through the ten calls: OutputOpen to OutputClose, one page per
+// job, every line handed over with its planes, every output list taken by a
+// sink that discards the bytes. Each iteration also copies the same page
+// input with one memcpy into a page-sized buffer, timed in the same way right
+// after the page, so the two figures share the machine's state of the moment.
+//
+// Reported per benchmark:
+//   bytes_per_second  plane input through the library (manual time: the job only)
+//   vs_memcpy         time of the job / time of the memcpy of its input
+//   memcpy_GBps       the memcpy's own rate in the same run
+//   out_bytes         printer bytes per page
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "bench_pages.h"
+#include "inkband/output.h"
+
+namespace inkband::bench {
+namespace {
+
+enum class PageKind { kBlankSix, kText, kFourPlaneText, kPhotoSix, kPhotoSeven };
+
+// One page is kept at a time: the largest is 122 MB, and Google Benchmark
+// calls a benchmark function several times while it settles the iteration
+// count.
+const Page& CachedPage(PageKind kind) {
+  static PageKind cachedKind;
+  static std::unique_ptr<Page> cached;
+  if (!cached || cachedKind != kind) {
+    cached.reset();
+    switch (kind) {
+      case PageKind::kBlankSix:
+        cached = std::make_unique<Page>(MakeBlankPage(kLayoutSixLevel));
+        break;
+      case PageKind::kText:
+        cached = std::make_unique<Page>(MakeTextPage());
+        break;
+      case PageKind::kFourPlaneText:
+        cached = std::make_unique<Page>(MakeFourPlaneTextPage());
+        break;
+      case PageKind::kPhotoSix:
+        cached = std::make_unique<Page>(MakePhotoPage(kLayoutSixLevel, 0x5eed6));
+        break;
+      case PageKind::kPhotoSeven:
+        cached = std::make_unique<Page>(MakePhotoPage(kLayoutSevenPlane, 0x5eed7));
+        break;
+    }
+    cachedKind = kind;
+  }
+  return *cached;
+}
+
+// The memcpy's destination, as large as the page and written once before the
+// first timing so that its memory is mapped.
+uint8_t* CopyTarget(size_t bytes) {
+  static std::unique_ptr<uint8_t[]> target;
+  static size_t size = 0;
+  if (size < bytes) {
+    target.reset();
+    target = std::make_unique<uint8_t[]>(bytes);
+    std::memset(target.get(), 1, bytes);
+    size = bytes;
+  }
+  return target.get();
+}
+
+// The sink: the bytes a host would send, counted and then dropped. Reading
+// each buffer's first byte keeps the list's addresses honest without turning
+// the sink into a second memcpy.
+uint64_t Discard(const OutputList* list) noexcept {
+  uint64_t bytes = 0;
+  for (uint16_t i = 0; i < list->count; ++i) {
+    const uint8_t* data = list->entries[i].bytes;
+    const uint16_t length = list->entries[i].length;
+    bytes += length;
+    if (length != 0) benchmark::DoNotOptimize(data[0]);
+  }
+  return bytes;
+}
+
+void PutField(OutputParams& params, int offset, int16_t value) {
+  auto* raw = reinterpret_cast<uint8_t*>(&params);
+  raw[offset] = static_cast<uint8_t>(static_cast<uint16_t>(value) & 0xff);
+  raw[offset + 1] = static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8);
+}
+
+OutputParams JobSettings(const PageLayout& layout) {
+  OutputParams params;
+  std::memset(&params, 0, sizeof params);
+  PutField(params, offsetof(OutputParams, mediaCode), layout.mediaCode);
+  PutField(params, offsetof(OutputParams, greyMode), layout.greyMode);
+  PutField(params, offsetof(OutputParams, bandResolution), 600);  // 16-line bands
+  PutField(params, offsetof(OutputParams, sequenceMode), 0);
+  PutField(params, offsetof(OutputParams, qualityCode), layout.qualityCode);
+  return params;
+}
+
+// One job of one page. Returns the printer bytes, or an error text.
+bool PrintPage(const Page& page, uint64_t& outBytes, std::string& error) {
+  const OutputParams params = JobSettings(page.layout);
+  OutputHandle handle = nullptr;
+  if (OutputOpen(&handle) != OUTPUT_VERSION) {
+    error = "OutputOpen failed";
+    return false;
+  }
+  bool ok = OutputInitTwo(&handle, &params, page.layout.modelCode) == OUTPUT_OK &&
+            OutputInitPart(&handle, &params) == OUTPUT_OK;
+  if (!ok) error = "job set-up failed";
+  LineInput line;
+  std::memset(&line, 0, sizeof line);
+  const int planes = page.layout.planeCount;
+  for (int y = 0; ok && y < page.lines; ++y) {
+    line.lineNumber = y;
+    for (int p = 0; p < planes; ++p) {
+      line.planes[p].data = page.Line(y, p);
+      line.planes[p].width = static_cast<int16_t>(kPageWidth);
+    }
+    OutputList* list = nullptr;
+    if (OutputProduceTwo(&handle, &line, &list) != OUTPUT_OK) {
+      error = "OutputProduceTwo failed at line " + std::to_string(y);
+      ok = false;
+      break;
+    }
+    outBytes += Discard(list);
+    ok = OutputComplete(&handle, 0) == OUTPUT_OK;
+    if (!ok) error = "OutputComplete failed";
+  }
+  if (ok) {
+    OutputList* list = nullptr;
+    ok = OutputFlush(&handle, &list) == OUTPUT_OK;
+    if (ok) {
+      outBytes += Discard(list);
+      ok = OutputComplete(&handle, 0) == OUTPUT_OK;
+    }
+    if (!ok) error = "page end failed";
+  }
+  OutputClose(&handle);
+  return ok;
+}
+
+void BM_Page(benchmark::State& state, PageKind kind) {
+  const Page& page = CachedPage(kind);
+  uint8_t* target = CopyTarget(page.Bytes());
+  using Clock = std::chrono::steady_clock;
+  double jobSeconds = 0, copySeconds = 0;
+  uint64_t outBytes = 0;
+  for (auto _ : state) {
+    uint64_t pageOut = 0;
+    std::string error;
+    const auto t0 = Clock::now();
+    const bool ok = PrintPage(page, pageOut, error);
+    const auto t1 = Clock::now();
+    std::memcpy(target, page.pixels.data(), page.Bytes());
+    benchmark::ClobberMemory();
+    const auto t2 = Clock::now();
+    if (!ok) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    const double job = std::chrono::duration<double>(t1 - t0).count();
+    state.SetIterationTime(job);
+    jobSeconds += job;
+    copySeconds += std::chrono::duration<double>(t2 - t1).count();
+    outBytes = pageOut;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(page.Bytes()));
+  state.counters["vs_memcpy"] = jobSeconds / copySeconds;
+  state.counters["memcpy_GBps"] = static_cast<double>(page.Bytes()) * n / copySeconds / 1e9;
+  state.counters["out_bytes"] = static_cast<double>(outBytes);
+}
+
+BENCHMARK_CAPTURE(BM_Page, blank_six_level, PageKind::kBlankSix)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Page, sparse_text_k, PageKind::kText)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Page, sparse_text_cmyk, PageKind::kFourPlaneText)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Page, photo_six_level, PageKind::kPhotoSix)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Page, photo_seven_plane, PageKind::kPhotoSeven)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace inkband::bench
