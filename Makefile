@@ -3,6 +3,8 @@
 #   make test     build and run every test (also under the sanitizers)
 #   make demo     print the built-in sample and say what came out
 #   make bench    build optimised and run the benchmarks
+#   make linux32  build and test the 32-bit Linux library (g++ -m32) in build-linux32/
+#   make windows  build inkband.dll (mingw-w64 i686) in build-windows/, test it under Wine
 
 .PHONY: all deps build test test-default test-asan demo bench format clean
 
@@ -39,6 +41,7 @@ format:
 
 clean:
 	rm -rf build build-asan build-release out
+	rm -rf build-linux32 build-windows
 
 # make fuzz: build the libFuzzer targets with clang (preset fuzz, build-fuzz/)
 # and run each for FUZZ_SECONDS seconds, all at once; findings are kept in
@@ -47,3 +50,30 @@ FUZZ_SECONDS ?= 60
 .PHONY: fuzz
 fuzz: deps
 	@fuzz/run-fuzzers $(FUZZ_SECONDS)
+
+# The 32-bit builds. The Windows suite compares the streams of its sample
+# hosts with those of the native and the 32-bit Linux builds, so it builds
+# those first. make test runs both suites when their toolchains are present
+# (install-deps installs them); a missing one is said, not hidden.
+.PHONY: linux32 linux32-build windows windows-build test-32bit
+
+linux32-build: deps
+	@cmake --preset linux32 >/dev/null
+	@cmake --build --preset linux32
+
+linux32: linux32-build
+	ctest --preset linux32
+
+windows-build: deps
+	@cmake --preset windows >/dev/null
+	@cmake --build --preset windows
+
+windows: windows-build build
+	@if cmake/have-toolchain.sh linux32; then $(MAKE) --no-print-directory linux32-build; fi
+	ctest --preset windows
+
+test-32bit: build
+	@if cmake/have-toolchain.sh linux32; then $(MAKE) --no-print-directory linux32; \
+	else echo "make test: no working g++ -m32, the 32-bit Linux suite is skipped"; fi
+	@if cmake/have-toolchain.sh windows; then $(MAKE) --no-print-directory windows; \
+	else echo "make test: no mingw-w64 i686 or Wine, the Windows suite is skipped"; fi
