@@ -2,29 +2,52 @@
 // place data against either edge and any read outside it faults.
 #pragma once
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace inkband::testing {
 
 class GuardedBuffer {
  public:
   explicit GuardedBuffer(size_t size) {
+#ifdef _WIN32
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    page_ = info.dwPageSize;
+#else
     page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+#endif
     usable_ = (size + page_ - 1) / page_ * page_;
     total_ = usable_ + 2 * page_;
+#ifdef _WIN32
+    base_ = static_cast<uint8_t*>(
+        VirtualAlloc(nullptr, total_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    if (base_ == nullptr) std::abort();
+    DWORD old;
+    if (!VirtualProtect(base_, page_, PAGE_NOACCESS, &old)) std::abort();
+    if (!VirtualProtect(base_ + page_ + usable_, page_, PAGE_NOACCESS, &old)) std::abort();
+#else
     void* map = mmap(nullptr, total_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (map == MAP_FAILED) std::abort();
     base_ = static_cast<uint8_t*>(map);
     if (mprotect(base_, page_, PROT_NONE) != 0) std::abort();
     if (mprotect(base_ + page_ + usable_, page_, PROT_NONE) != 0) std::abort();
+#endif
   }
+#ifdef _WIN32
+  ~GuardedBuffer() { VirtualFree(base_, 0, MEM_RELEASE); }
+#else
   ~GuardedBuffer() { munmap(base_, total_); }
+#endif
   GuardedBuffer(const GuardedBuffer&) = delete;
   GuardedBuffer& operator=(const GuardedBuffer&) = delete;
 
