@@ -3,6 +3,8 @@
 // library hands back, acknowledging each list as a host would.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -62,6 +64,15 @@ inline Bytes Concat(std::initializer_list<Bytes> parts) {
   Bytes out;
   for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
   return out;
+}
+
+// Equality of two streams, reported as the first offset where they differ.
+inline ::testing::AssertionResult SameStream(const Bytes& got, const Bytes& want) {
+  if (got == want) return ::testing::AssertionSuccess();
+  size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  return ::testing::AssertionFailure() << "streams of " << got.size() << " and " << want.size()
+                                       << " bytes differ from offset " << at;
 }
 
 inline Bytes Repeat(uint8_t byte, size_t n) { return Bytes(n, byte); }

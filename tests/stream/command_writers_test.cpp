@@ -167,9 +167,12 @@ TEST_F(ChainFixture, ListDescribesEveryBufferHoweverMany) {
   size_t total = 0;
   const ChainNode* link = &context_->bandChain;
   for (int i = 0; i < 40; ++i, link = link->next) {
-    EXPECT_EQ(list.entries[i].bytes, link->start);
-    EXPECT_EQ(list.entries[i].length, link->write - link->start);
-    total += list.entries[i].length;
+    // The records are packed: copy the fields out before comparing.
+    const uint8_t* bytes = list.entries[i].bytes;
+    const uint16_t length = list.entries[i].length;
+    EXPECT_EQ(bytes, link->start);
+    EXPECT_EQ(length, link->write - link->start);
+    total += length;
   }
   EXPECT_EQ(total, static_cast<size_t>(perBuffer) * 40 * kSkipCommandSize);
   FreeChainTail(context_);
