@@ -31,11 +31,22 @@ void ErrorDiffusion::Row(const uint8_t* coverage, uint8_t* levels) {
     q = std::clamp<int32_t>(q, 0, top);
     levels[x] = static_cast<uint8_t>(q);
     const int32_t error = wanted - (q * 255 * 16 + top / 2) / top;
-    const int32_t ahead = error * 7 / 16, behind = error * 3 / 16, below = error * 5 / 16;
+    int32_t ahead = error * 7 / 16, behind = error * 3 / 16, below = error * 5 / 16;
+    int32_t belowAhead = error - ahead - behind - below;
+    // At the ends of the row the shares that would leave the page go straight
+    // down instead, so that no ink is lost along the page's edges.
+    if (i == width_ - 1) {
+      below += ahead + belowAhead;
+      ahead = belowAhead = 0;
+    }
+    if (i == 0) {
+      below += behind;
+      behind = 0;
+    }
     current_[cell + step] += ahead;
     next_[cell - step] += behind;
     next_[cell] += below;
-    next_[cell + step] += error - ahead - behind - below;
+    next_[cell + step] += belowAhead;
   }
   current_.swap(next_);
   ++rowIndex_;

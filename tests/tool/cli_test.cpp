@@ -1,0 +1,261 @@
+// The inkband program run as a user runs it: its output files, messages and
+// exit statuses, for good input and for every kind of bad input.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "image_png.h"
+#include "image_pnm.h"
+#include "image_reader.h"
+#include "test_chart.h"
+#include "tool_test_support.h"
+
+namespace inkband::host::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Spit(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+class Tool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::path(::testing::TempDir()) / "inkband-cli-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path At(const std::string& name) const { return dir_ / name; }
+
+  // Runs inkband with the arguments (each quoted for the shell).
+  Outcome Inkband(const std::vector<std::string>& args) const {
+    std::string command = std::string("'") + INKBAND_TOOL + "'";
+    for (const std::string& a : args) command += " '" + a + "'";
+    const fs::path out = At("stdout.txt"), err = At("stderr.txt");
+    command += " >'" + out.string() + "' 2>'" + err.string() + "' </dev/null";
+    const int raw = std::system(command.c_str());
+    Outcome run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+    fs::remove(out);
+    fs::remove(err);
+    return run;
+  }
+
+  // Files in the directory other than the given inputs.
+  std::vector<std::string> Leftovers(const std::vector<std::string>& inputs) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      const std::string name = entry.path().filename().string();
+      if (std::find(inputs.begin(), inputs.end(), name) == inputs.end()) names.push_back(name);
+    }
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(Tool, PrintsImagesAndInspectsTheStream) {
+  Spit(At("ramp.png"), EncodePng(GreyRamp(90, 40)));
+  Spit(At("field.ppm"), EncodePnm(ColourField(70, 33)));
+  const Outcome print =
+      Inkband({"print", At("ramp.png"), At("field.ppm"), "-o", At("job.prn"), "-q"});
+  ASSERT_EQ(print.status, 0) << print.err;
+  EXPECT_EQ(print.err, "");
+  const Outcome inspect = Inkband({"inspect", At("job.prn"), "--png", At("preview")});
+  ASSERT_EQ(inspect.status, 0) << inspect.err;
+  EXPECT_NE(inspect.out.find("2 pages"), std::string::npos) << inspect.out;
+  EXPECT_NE(inspect.out.find("sound"), std::string::npos) << inspect.out;
+  for (const char* name : {"preview-1.png", "preview-2.png"}) {
+    const RasterImage preview = ReadImageFile(At(name));
+    EXPECT_EQ(preview.format, PixelFormat::kRgb) << name;
+    EXPECT_GT(preview.width, 0) << name;
+  }
+  const Outcome json = Inkband({"inspect", At("job.prn"), "--json"});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.out.rfind("{\"bytes\": ", 0), 0u) << json.out;
+  // Standard output carries the same stream as the file.
+  const Outcome piped = Inkband({"print", At("ramp.png"), At("field.ppm"), "-o", "-", "-q"});
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.out, Slurp(At("job.prn")));
+}
+
+TEST_F(Tool, BadInputFailsWithOneLineNamingTheProblemAndLeavesNoOutput) {
+  Spit(At("good.png"), EncodePng(GreyRamp(30, 20)));
+  const std::vector<uint8_t> png = EncodePng(ColourField(30, 20));
+  Spit(At("cut.png"), std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2));
+  Spit(At("notes.txt"), {'h', 'e', 'l', 'l', 'o', '\n'});
+  Spit(At("wide.png"), EncodePng(GreyRamp(801, 3)));
+  Spit(At("short.rec"), std::vector<uint8_t>(10, 0));
+  const std::string out = At("out.prn");
+  const std::vector<std::string> inputs = {"good.png", "cut.png", "notes.txt", "wide.png",
+                                           "short.rec"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"missing image",
+       {"print", At("missing.png"), "-o", out},
+       1,
+       At("missing.png").string() + ": cannot open (No such file or directory)"},
+      {"unsupported format",
+       {"print", At("notes.txt"), "-o", out},
+       1,
+       At("notes.txt").string() + ": unsupported image format"},
+      {"truncated image",
+       {"print", At("cut.png"), "-o", out},
+       1,
+       At("cut.png").string() + ": truncated or corrupt PNG data"},
+      {"bad second page",
+       {"print", At("good.png"), At("cut.png"), "-o", out},
+       1,
+       At("cut.png").string() + ": truncated or corrupt PNG data"},
+      {"empty plane configuration",
+       {"print", At("good.png"), "-o", out, "--model", "413", "--media", "29", "--quality", "10"},
+       1,
+       "model 413 has no planes for media 29, quality 10 in colour; combinations that work: "
+       "media 0 quality 0,10,15,20; media 28 quality 0,10; media 16 quality 0,5,10;"},
+      {"model out of range",
+       {"print", At("good.png"), "-o", out, "--model", "409"},
+       2,
+       "--model: Value 409 not in range 410 to 413"},
+      {"mode out of range", {"print", At("good.png"), "-o", out, "--mode", "2"}, 2, "--mode"},
+      {"unknown media code", {"print", At("good.png"), "-o", out, "--media", "5"}, 2, "--media"},
+      {"resolution out of range", {"print", At("good.png"), "-o", out, "--dpi", "0"}, 2, "--dpi"},
+      {"r command out of range",
+       {"print", At("good.png"), "-o", out, "--r-command", "-1"},
+       2,
+       "--r-command"},
+      {"output directory missing",
+       {"print", At("good.png"), "-o", At("no/such/dir.prn")},
+       1,
+       At("no/such/dir.prn").string() + ": cannot create (No such file or directory)"},
+      {"output device full",
+       {"print", At("good.png"), "-o", "/dev/full"},
+       1,
+       "/dev/full: cannot write (No space left on device)"},
+      {"output is a directory",
+       {"print", At("good.png"), "-o", dir_.string()},
+       1,
+       dir_.string() + ": cannot create (Is a directory)"},
+      {"wider than printable",
+       {"print", At("wide.png"), "-o", out, "--dpi", "100"},
+       1,
+       At("wide.png").string() +
+           ": image is 801 pixels wide, wider than the printable width of 800 pixels at 100 dpi"},
+      {"settings record of the wrong size",
+       {"print", At("good.png"), "-o", out, "--settings", At("short.rec")},
+       1,
+       At("short.rec").string() + ": a settings record is exactly 190 bytes, this file has 10"},
+      {"no image at all", {"print", "-o", out}, 2, "images is required"},
+  };
+  for (const Case& c : cases) {
+    const Outcome run = Inkband(c.args);
+    EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+    EXPECT_EQ(run.err.rfind("inkband: " + c.message, 0), 0u) << c.name << ": " << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.name << ": " << run.err;
+    EXPECT_EQ(Leftovers(inputs), std::vector<std::string>{}) << c.name;
+  }
+}
+
+TEST_F(Tool, FitScalesWideImagesToThePrintableWidth) {
+  Spit(At("wide.png"), EncodePng(GreyRamp(801, 4)));
+  const Outcome print =
+      Inkband({"print", At("wide.png"), "-o", At("fit.prn"), "--dpi", "100", "--fit", "-q"});
+  ASSERT_EQ(print.status, 0) << print.err;
+  const Outcome inspect = Inkband({"inspect", At("fit.prn"), "--json"});
+  ASSERT_EQ(inspect.status, 0) << inspect.err;
+  // 800 pixels at 4 bits; the ramp's white left end carries no ink, its dark
+  // right end does, up to the last pixel.
+  EXPECT_NE(inspect.out.find("\"line_bytes\": 400"), std::string::npos) << inspect.out;
+}
+
+TEST_F(Tool, SettingsRecordDecidesThePlanesAndInspectNeedsTheSame) {
+  JobSettings record;
+  record.SetField(kFieldMediaCode, 7);
+  record.SetField(kFieldQualityCode, 15);  // four one-bit planes for model 410
+  Spit(At("bbbb.rec"), std::vector<uint8_t>(record.record.begin(), record.record.end()));
+  Spit(At("field.png"), EncodePng(ColourField(40, 30)));
+  const Outcome print =
+      Inkband({"print", At("field.png"), "-o", At("bbbb.prn"), "--settings", At("bbbb.rec")});
+  ASSERT_EQ(print.status, 0) << print.err;
+  EXPECT_NE(print.err.find("4 planes CMYK, 1 bit per pixel"), std::string::npos) << print.err;
+  const Outcome same = Inkband({"inspect", At("bbbb.prn"), "--settings", At("bbbb.rec")});
+  EXPECT_EQ(same.status, 0) << same.err;
+  // The default job has six planes: the colour list (after the 19-byte page
+  // header) does not match it.
+  const Outcome other = Inkband({"inspect", At("bbbb.prn")});
+  EXPECT_EQ(other.status, 1);
+  EXPECT_EQ(other.err, "inkband: " + At("bbbb.prn").string() +
+                           ": fault at byte 19: colour list CMYK has 4 planes, the job options "
+                           "give 6 (CMYKcm)\n");
+}
+
+TEST_F(Tool, InspectReportsADamagedStreamWithItsOffset) {
+  Spit(At("field.png"), EncodePng(ColourField(40, 30)));
+  ASSERT_EQ(Inkband({"print", At("field.png"), "-o", At("job.prn"), "-q"}).status, 0);
+  std::string stream = Slurp(At("job.prn"));
+  stream.resize(stream.size() - 3);
+  Spit(At("cut.prn"), std::vector<uint8_t>(stream.begin(), stream.end()));
+  const Outcome run = Inkband({"inspect", At("cut.prn")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find(": fault at byte "), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("page 1 at byte 0"), std::string::npos) << run.out;  // summary still shown
+  const Outcome missing = Inkband({"inspect", At("none.prn")});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err,
+            "inkband: " + At("none.prn").string() + ": cannot open (No such file or directory)\n");
+}
+
+TEST_F(Tool, DemoWritesAStreamAndAPreviewThatLooksLikeTheChart) {
+  const Outcome demo = Inkband({"demo", "-o", At("demo")});
+  ASSERT_EQ(demo.status, 0) << demo.err;
+  EXPECT_NE(demo.out.find("demo.prn"), std::string::npos) << demo.out;
+  EXPECT_NE(demo.out.find("demo-preview.png"), std::string::npos) << demo.out;
+  EXPECT_NE(demo.out.find("sound"), std::string::npos) << demo.out;
+  const Outcome inspect = Inkband({"inspect", At("demo/demo.prn")});
+  EXPECT_EQ(inspect.status, 0) << inspect.err;
+  const RasterImage preview = ReadImageFile(At("demo/demo-preview.png"));
+  const RasterImage chart = ShrinkBy(DrawTestChart(), 4);
+  ASSERT_EQ(preview.width, chart.width);
+  ASSERT_EQ(preview.height, chart.height);
+  double total = 0;
+  for (size_t i = 0; i < chart.pixels.size(); ++i) {
+    total += std::abs(preview.pixels[i] - chart.pixels[i]);
+  }
+  EXPECT_LT(total / chart.pixels.size(), 3.0);
+}
+
+TEST_F(Tool, EverySubcommandHasHelp) {
+  for (const char* command : {"print", "inspect", "demo"}) {
+    const Outcome run = Inkband({command, "--help"});
+    EXPECT_EQ(run.status, 0) << command;
+    EXPECT_NE(run.out.find(command), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("--"), std::string::npos) << run.out;
+  }
+}
+
+}  // namespace
+}  // namespace inkband::host::testing

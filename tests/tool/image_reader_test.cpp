@@ -1,0 +1,262 @@
+// The image readers: every PNG colour type and depth, JPEG grey/RGB/CMYK,
+// the Netpbm family; and the refusals of damaged or foreign files.
+#include "image_reader.h"
+
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host_error.h"
+#include "image_png.h"
+#include "image_pnm.h"
+
+namespace inkband::host {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// A PNG written with libpng's full interface, so that every colour type and
+// bit depth can be produced: rows are given as already packed bytes.
+Bytes WritePng(int w, int h, int colourType, int depth, const std::vector<Bytes>& rows,
+               const std::vector<png_color>& palette = {}, const Bytes& transparency = {}) {
+  Bytes out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    ADD_FAILURE() << "libpng could not write the test image";
+    return {};
+  }
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, size_t n) {
+        auto* v = static_cast<Bytes*>(png_get_io_ptr(p));
+        v->insert(v->end(), data, data + n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, w, h, depth, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+  if (!transparency.empty()) {
+    png_set_tRNS(png, info, transparency.data(), static_cast<int>(transparency.size()), nullptr);
+  }
+  png_write_info(png, info);
+  for (const Bytes& row : rows) png_write_row(png, row.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+struct JpegFailure {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+
+Bytes WriteJpeg(int w, int h, J_COLOR_SPACE space, int components, const Bytes& pixels) {
+  jpeg_compress_struct info;
+  JpegFailure errors;
+  info.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = [](j_common_ptr c) {
+    std::longjmp(reinterpret_cast<JpegFailure*>(c->err)->jump, 1);
+  };
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  if (setjmp(errors.jump)) {
+    jpeg_destroy_compress(&info);
+    ADD_FAILURE() << "libjpeg could not write the test image";
+    return {};
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = w;
+  info.image_height = h;
+  info.input_components = components;
+  info.in_color_space = space;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 98, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<uint8_t*>(pixels.data()) + info.next_scanline * w * components;
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  Bytes out(buffer, buffer + size);
+  std::free(buffer);
+  return out;
+}
+
+struct Decoded {
+  int width, height;
+  PixelFormat format;
+  Bytes pixels;
+};
+
+void ExpectImage(const Bytes& file, const Decoded& want, int tolerance, const char* name) {
+  SCOPED_TRACE(name);
+  RasterImage got;
+  try {
+    got = DecodeImage(file.data(), file.size(), name);
+  } catch (const HostError& e) {
+    FAIL() << e.what();
+  }
+  EXPECT_EQ(got.width, want.width);
+  EXPECT_EQ(got.height, want.height);
+  EXPECT_EQ(got.format, want.format);
+  ASSERT_EQ(got.pixels.size(), want.pixels.size());
+  for (size_t i = 0; i < want.pixels.size(); ++i) {
+    EXPECT_NEAR(got.pixels[i], want.pixels[i], tolerance) << "sample " << i;
+  }
+}
+
+TEST(PngReader, EveryColourTypeAndDepthGivesEightBitRows) {
+  using F = PixelFormat;
+  const png_color red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255};
+  ExpectImage(WritePng(3, 1, PNG_COLOR_TYPE_GRAY, 8, {{0, 128, 255}}),
+              {3, 1, F::kGrey, {0, 128, 255}}, 0, "grey 8");
+  ExpectImage(WritePng(10, 1, PNG_COLOR_TYPE_GRAY, 1, {{0xA0, 0x40}}),
+              {10, 1, F::kGrey, {255, 0, 255, 0, 0, 0, 0, 0, 0, 255}}, 0, "grey 1");
+  ExpectImage(WritePng(3, 1, PNG_COLOR_TYPE_GRAY, 2, {{0x1B}}), {3, 1, F::kGrey, {0, 85, 170}}, 0,
+              "grey 2");
+  ExpectImage(WritePng(3, 1, PNG_COLOR_TYPE_GRAY, 16, {{0, 0, 0x80, 0x80, 0xff, 0xff}}),
+              {3, 1, F::kGrey, {0, 128, 255}}, 1, "grey 16");
+  ExpectImage(WritePng(2, 1, PNG_COLOR_TYPE_RGB, 8, {{10, 20, 30, 200, 150, 100}}),
+              {2, 1, F::kRgb, {10, 20, 30, 200, 150, 100}}, 0, "RGB 8");
+  ExpectImage(WritePng(1, 2, PNG_COLOR_TYPE_RGB, 16,
+                       {{0x10, 0x10, 0x20, 0x20, 0xf0, 0xf0}, {0, 0, 0, 0, 0xff, 0xff}}),
+              {1, 2, F::kRgb, {16, 32, 240, 0, 0, 255}}, 1, "RGB 16");
+  ExpectImage(WritePng(2, 1, PNG_COLOR_TYPE_RGBA, 8, {{255, 0, 0, 255, 0, 0, 255, 0}}),
+              {2, 1, F::kRgb, {255, 0, 0, 255, 255, 255}}, 0, "RGBA: transparent shows paper");
+  ExpectImage(WritePng(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {{0, 255, 0, 0}}),
+              {2, 1, F::kGrey, {0, 255}}, 0, "grey+alpha");
+  ExpectImage(WritePng(3, 1, PNG_COLOR_TYPE_PALETTE, 4, {{0x01, 0x20}}, {red, green, blue}),
+              {3, 1, F::kRgb, {255, 0, 0, 0, 255, 0, 0, 0, 255}}, 0, "palette 4");
+  ExpectImage(WritePng(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {{0, 1}}, {red, blue}, {0}),
+              {2, 1, F::kRgb, {255, 255, 255, 0, 0, 255}}, 0, "palette with transparency");
+}
+
+TEST(JpegReader, GreyRgbAndAdobeCmyk) {
+  ExpectImage(WriteJpeg(8, 8, JCS_GRAYSCALE, 1, Bytes(64, 90)),
+              {8, 8, PixelFormat::kGrey, Bytes(64, 90)}, 2, "grey JPEG");
+  Bytes rgb;
+  for (int i = 0; i < 64; ++i) rgb.insert(rgb.end(), {200, 40, 90});
+  ExpectImage(WriteJpeg(8, 8, JCS_RGB, 3, rgb), {8, 8, PixelFormat::kRgb, rgb}, 4, "RGB JPEG");
+  // Adobe CMYK JPEGs store 255 for no ink; the reader hands out ink amounts.
+  Bytes stored, ink;
+  for (int i = 0; i < 64; ++i) {
+    stored.insert(stored.end(), {255 - 30, 255 - 0, 255 - 200, 255 - 60});
+    ink.insert(ink.end(), {30, 0, 200, 60});
+  }
+  ExpectImage(WriteJpeg(8, 8, JCS_CMYK, 4, stored), {8, 8, PixelFormat::kCmyk, ink}, 3,
+              "CMYK JPEG");
+}
+
+TEST(PnmReader, PlainRawAndPam) {
+  using F = PixelFormat;
+  ExpectImage(Text("P1\n# a comment\n3 2\n1 0 1\n0 1 0\n"),
+              {3, 2, F::kGrey, {0, 255, 0, 255, 0, 255}}, 0, "P1");
+  ExpectImage(Text("P1 3 1 101"), {3, 1, F::kGrey, {0, 255, 0}}, 0, "P1 digits without spaces");
+  ExpectImage(Text("P2 2 1 15 0 15"), {2, 1, F::kGrey, {0, 255}}, 0, "P2 maxval 15");
+  ExpectImage(Text("P3 1 1 255 1 2 3"), {1, 1, F::kRgb, {1, 2, 3}}, 0, "P3");
+  Bytes p4 = Text("P4\n10 1\n");
+  p4.insert(p4.end(), {0x80, 0x40});
+  ExpectImage(p4, {10, 1, F::kGrey, {0, 255, 255, 255, 255, 255, 255, 255, 255, 0}}, 0, "P4");
+  Bytes p5 = Text("P5 2 1 65535\n");
+  p5.insert(p5.end(), {0x00, 0x00, 0xff, 0xff});
+  ExpectImage(p5, {2, 1, F::kGrey, {0, 255}}, 0, "P5 sixteen bits");
+  Bytes p6 = Text("P6 1 1 255\n");
+  p6.insert(p6.end(), {9, 8, 7});
+  ExpectImage(p6, {1, 1, F::kRgb, {9, 8, 7}}, 0, "P6");
+  Bytes cmyk = Text("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE CMYK\nENDHDR\n");
+  cmyk.insert(cmyk.end(), {1, 2, 3, 4});
+  ExpectImage(cmyk, {1, 1, F::kCmyk, {1, 2, 3, 4}}, 0, "PAM CMYK");
+  Bytes rgba = Text("P7\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n");
+  rgba.insert(rgba.end(), {0, 0, 0, 255, 0, 0, 0, 0});
+  ExpectImage(rgba, {2, 1, F::kRgb, {0, 0, 0, 255, 255, 255}}, 0, "PAM RGB_ALPHA");
+}
+
+TEST(ImageWriters, PngAndPnmReadBackUnchanged) {
+  RasterImage grey(5, 3, PixelFormat::kGrey), rgb(4, 2, PixelFormat::kRgb),
+      cmyk(3, 2, PixelFormat::kCmyk);
+  for (RasterImage* image : {&grey, &rgb, &cmyk}) {
+    for (size_t i = 0; i < image->pixels.size(); ++i) image->pixels[i] = uint8_t(i * 29 + 7);
+    const Bytes pnm = EncodePnm(*image);
+    const RasterImage back = DecodeImage(pnm.data(), pnm.size(), "pnm");
+    EXPECT_EQ(back.pixels, image->pixels);
+    EXPECT_EQ(back.format, image->format);
+    if (image->format == PixelFormat::kCmyk) continue;
+    const Bytes png = EncodePng(*image);
+    EXPECT_EQ(DecodeImage(png.data(), png.size(), "png").pixels, image->pixels);
+  }
+}
+
+TEST(ImageReaders, DamagedAndForeignFilesAreRefusedNamingFileAndProblem) {
+  const Bytes png = WritePng(4, 4, PNG_COLOR_TYPE_GRAY, 8, std::vector<Bytes>(4, Bytes(4, 7)));
+  Bytes badCrc = png;
+  badCrc[30] ^= 0xff;  // inside IHDR: its CRC no longer matches
+  Bytes rgb(16 * 16 * 3, 128);
+  const Bytes jpeg = WriteJpeg(16, 16, JCS_RGB, 3, rgb);
+  Bytes corruptJpeg = jpeg;
+  for (size_t i = jpeg.size() / 2; i < jpeg.size() - 2; ++i) corruptJpeg[i] = 0xff;
+  Bytes hugePng = png;
+  // Width 70000: within what PNG allows, beyond what is read here.
+  hugePng[16] = 0x00, hugePng[17] = 0x01, hugePng[18] = 0x11, hugePng[19] = 0x70;
+  {
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, hugePng.data() + 12, 17));
+    for (int i = 0; i < 4; ++i) hugePng[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+  }
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* problem;
+  } cases[] = {
+      {"empty.png", {}, "empty file"},
+      {"text.png", Text("hello, world\n"), "unsupported image format"},
+      {"anim.gif", Text("GIF89a\x01\x00\x01\x00"), "unsupported image format GIF"},
+      {"cut.png", Bytes(png.begin(), png.begin() + png.size() / 2), "truncated or corrupt PNG"},
+      {"crc.png", badCrc, "corrupt PNG"},
+      {"huge.png", hugePng, "too large"},
+      {"cut.jpg", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2), "truncated or corrupt JPEG"},
+      {"corrupt.jpg", corruptJpeg, "truncated or corrupt JPEG"},
+      {"header.jpg", Bytes(jpeg.begin(), jpeg.begin() + 20), "truncated or corrupt JPEG"},
+      {"cut.pgm", Text("P5 4 4 255\nabc"), "truncated pixel data"},
+      {"maxval.pgm", Text("P5 1 1 0\n\x01"), "maxval 0"},
+      {"above.pgm", Text("P2 1 1 10 11"), "above maxval"},
+      {"giant.pgm", Text("P5 65535 65535 255\n"), "too large"},
+      {"noheader.ppm", Text("P6 12"), "truncated header"},
+      {"tuple.pam", Text("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE HSV\nENDHDR\nabc"),
+       "unsupported PAM tuple type"},
+      {"open.pam", Text("P7\nWIDTH 1\nHEIGHT 1\n"), "no ENDHDR"},
+  };
+  for (const Case& c : cases) {
+    try {
+      DecodeImage(c.bytes.data(), c.bytes.size(), c.name);
+      ADD_FAILURE() << c.name << " was accepted";
+    } catch (const HostError& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(message.rfind(std::string(c.name) + ": ", 0), 0u) << message;
+      EXPECT_NE(message.find(c.problem), std::string::npos) << c.name << ": " << message;
+      EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    }
+  }
+}
+
+TEST(ImageReaders, FilesThatCannotBeReadNameThemselves) {
+  try {
+    ReadImageFile("/nonexistent/picture.png");
+    ADD_FAILURE() << "a missing file was read";
+  } catch (const HostError& e) {
+    EXPECT_STREQ(e.what(), "/nonexistent/picture.png: cannot open (No such file or directory)");
+  }
+}
+
+}  // namespace
+}  // namespace inkband::host
