@@ -1,7 +1,8 @@
 #include "encode/byte_scan.h"
 
 #include <bit>
-#include <cstring>
+
+#include "encode/byte_words.h"
 
 #if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
 #define INKBAND_AVX2_PATH 1
@@ -11,28 +12,10 @@
 namespace inkband {
 namespace {
 
-constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kOnes = kByteOnes;
 constexpr uint64_t kHighs = 0x8080808080808080ull;
 
-// Eight bytes with data[0] in the lowest byte, whatever the CPU's byte order,
-// so that the lowest set bit always belongs to the earliest byte.
-inline uint64_t LoadWord(const uint8_t* data) noexcept {
-  uint64_t w;
-  std::memcpy(&w, data, sizeof w);
-  if constexpr (std::endian::native == std::endian::big) {
-    w = ((w & 0x00000000ffffffffull) << 32) | (w >> 32);
-    w = ((w & 0x0000ffff0000ffffull) << 16) | ((w >> 16) & 0x0000ffff0000ffffull);
-    w = ((w & 0x00ff00ff00ff00ffull) << 8) | ((w >> 8) & 0x00ff00ff00ff00ffull);
-  }
-  return w;
-}
-
-inline size_t FirstSetByte(uint64_t w) noexcept {
-  return static_cast<size_t>(std::countr_zero(w)) / 8;
-}
-inline size_t LastSetByte(uint64_t w) noexcept {
-  return static_cast<size_t>(63 - std::countl_zero(w)) / 8;
-}
+inline uint64_t LoadWord(const uint8_t* data) noexcept { return LoadLowFirst(data); }
 
 // Flags (0x80) the bytes of w that are 0. The flag of the lowest zero byte is
 // exact; flags above it may be false, which is enough to find the first one.

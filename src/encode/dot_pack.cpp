@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "encode/byte_words.h"
 #include "encode/dot_code_tables.h"
 
 namespace inkband {
@@ -60,7 +61,11 @@ constexpr std::array<uint8_t, 4096> kFiveFirst = MakeFiveFirst();
 constexpr std::array<uint8_t, 4096> kFiveSecond = MakeFiveSecond();
 constexpr std::array<uint8_t, 4096> kSixTriple = MakeSixTriple();
 
+// Both packers index their tables by 12-bit fields: First by bits 23-12 of a
+// group's 24 bits and Second by bits 11-0.
 struct FiveLevel {
+  static constexpr const uint8_t* kFirst = kFiveFirst.data();
+  static constexpr const uint8_t* kSecond = kFiveSecond.data();
   static uint8_t First(uint8_t g1, uint8_t g2) noexcept { return kFiveFirst[g1 << 4 | g2 >> 4]; }
   static uint8_t Second(uint8_t g2, uint8_t g3) noexcept {
     return kFiveSecond[(g2 & 15) << 8 | g3];
@@ -68,6 +73,8 @@ struct FiveLevel {
 };
 
 struct SixLevel {
+  static constexpr const uint8_t* kFirst = kSixTriple.data();
+  static constexpr const uint8_t* kSecond = kSixTriple.data();
   static uint8_t First(uint8_t g1, uint8_t g2) noexcept { return kSixTriple[g1 << 4 | g2 >> 4]; }
   static uint8_t Second(uint8_t g2, uint8_t g3) noexcept { return kSixTriple[(g2 & 15) << 8 | g3]; }
 };
@@ -133,6 +140,16 @@ int PackSpan(uint8_t* out, const uint8_t* in, int16_t count, const uint8_t* edge
   const int plainEnd = groups < (n - 4) / 3 + 1 ? groups : (n - 4) / 3 + 1;
   const int r = offset % 3;
   int g = 1;
+  // Two groups from one 8-byte load while the load stays inside the span
+  // (before its last byte, which the caller may have replaced).
+  for (; g + 1 < plainEnd && 3 * g - r + 8 <= count - 1; g += 2) {
+    const uint64_t w = LoadHighFirst(in + 3 * g - r);
+    out[written] = Code::kFirst[(w >> 52) & 0xfff];
+    out[written + 1] = Code::kSecond[(w >> 40) & 0xfff];
+    out[written + 2] = Code::kFirst[(w >> 28) & 0xfff];
+    out[written + 3] = Code::kSecond[(w >> 16) & 0xfff];
+    written += 4;
+  }
   for (; g < plainEnd; ++g) {
     const uint8_t* p = in + 3 * g - r;
     emitFull(p[0], p[1], p[2]);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "encode/byte_scan.h"
+#include "encode/byte_words.h"
 
 namespace inkband {
 namespace {
@@ -74,14 +75,38 @@ inline void EncodeStretch(Writer& w, const uint8_t* in, size_t x, size_t end) no
   }
 }
 
+// The end of the run of at least three bytes starting at run. Most runs are
+// short, so the first words are compared here; a long run goes on to the
+// wide scan.
+inline size_t RunEndFrom(const uint8_t* in, size_t run, size_t n, ScanPath path) noexcept {
+  const uint64_t pattern = kByteOnes * in[run];
+  size_t i = run + 3;
+  for (int word = 0; word < 4 && n - i >= 8; ++word) {
+    const uint64_t other = LoadLowFirst(in + i) ^ pattern;
+    if (other != 0) return i + FirstSetByte(other);
+    i += 8;
+  }
+  if (n - i < 8) {
+    while (i < n && in[i] == in[run]) ++i;
+    return i;
+  }
+  return RunEnd(in, i - 1, n, path);
+}
+
 int EncodeRunFirst(uint8_t* out, const uint8_t* in, size_t n, ScanPath path) noexcept {
   Writer w(out);
   size_t x = 0;
   while (x < n) {
-    const size_t run = FindTriple(in, x, n, path);
-    EncodeStretch(w, in, x, run);
-    if (run == n) break;
-    const size_t end = RunEnd(in, run, n, path);
+    // In flat areas the next run often starts right away.
+    size_t run;
+    if (n - x >= 3 && in[x] == in[x + 1] && in[x] == in[x + 2]) {
+      run = x;
+    } else {
+      run = FindTriple(in, x, n, path);
+      EncodeStretch(w, in, x, run);
+      if (run == n) break;
+    }
+    const size_t end = RunEndFrom(in, run, n, path);
     const uint8_t value = in[run];
     size_t length = end - run;
     while (length > kMaxRepeat) {
