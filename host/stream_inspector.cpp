@@ -35,211 +35,139 @@ struct DecodedLine {
   std::vector<uint8_t> pixels;
 };
 
+// Judges and decodes what the stream reader found. Every check runs in
+// stream order, so the first fault found is the first in the stream; a fault
+// of the reader's own lies after everything it handed over.
 class Inspector {
  public:
   Inspector(const uint8_t* data, size_t size, const JobLayout& layout, bool decode)
       : data_(data), size_(size), layout_(layout), decode_(decode) {}
 
   StreamReport Run() {
-    report_.bytes = size_;
-    try {
-      Parse();
-    } catch (const Fault& fault) {
-      report_.fault = StreamFault{fault.offset, fault.problem};
+    StreamReport report;
+    report.bytes = size_;
+    const StreamContents contents = ReadCommandStream(data_, size_);
+    for (const StreamPage& page : contents.pages) {
+      report.pages.emplace_back();
+      PageReport& out = report.pages.back();
+      out.number = static_cast<int>(report.pages.size());
+      try {
+        Page(page, out);
+      } catch (const Fault& fault) {
+        report.fault = StreamFault{fault.offset, fault.problem};
+        return report;
+      }
     }
-    if (page_ != nullptr) ClosePage(report_.fault ? report_.fault->offset : size_);
-    return std::move(report_);
+    report.fault = contents.fault;
+    return report;
   }
 
  private:
-  [[noreturn]] void Fail(size_t offset, std::string problem) {
+  [[noreturn]] static void Fail(size_t offset, std::string problem) {
     throw Fault{offset, std::move(problem)};
   }
 
-  void Parse() {
-    size_t pos = 0;
-    while (pos < size_) {
-      const size_t start = pos;
-      if (data_[pos] != 0x1b) {
-        Fail(pos, "byte " + Hex(data_[pos]) + " where a command (ESC) should start");
-      }
-      if (size_ - pos < 5) Fail(pos, "truncated command header");
-      if (data_[pos + 1] != '(')
-        Fail(pos + 1, "ESC followed by " + Hex(data_[pos + 1]) + ", not (");
-      const uint8_t letter = data_[pos + 2];
-      const size_t length = data_[pos + 3] | data_[pos + 4] << 8;
-      if (size_ - pos - 5 < length) {
-        Fail(pos, std::string("ESC ( ") + static_cast<char>(letter) + " body of " +
-                      std::to_string(length) + " bytes runs past the end of the stream");
-      }
-      const uint8_t* body = data_ + pos + 5;
-      pos += 5 + length;
-      Command(start, letter, body, length);
+  // The page header: ESC ( I, ESC ( J with a height the printer takes, then
+  // at most one ESC ( r right after it.
+  void Header(const StreamPage& page) {
+    const std::vector<StreamCommand>& commands = page.commands;
+    if (commands.size() < 2) return;  // a page cut short; the reader tells why
+    if (commands[1].letter != 'J') {
+      Fail(commands[1].offset, "page header ESC ( I not followed by ESC ( J");
     }
-    if (page_ != nullptr && planeInBand_ != 0) {
-      Fail(size_, "stream ends inside a band (" + std::to_string(planeInBand_) + " of " +
-                      std::to_string(page_->planes.size()) + " planes written)");
+    if (page.bandHeight != 8 && page.bandHeight != 16) {
+      Fail(commands[1].bodyOffset,
+           "band height " + std::to_string(page.bandHeight) + " (the printer takes 8 or 16)");
+    }
+    for (size_t i = 2; i < commands.size(); ++i) {
+      if (commands[i].letter == 'J') Fail(commands[i].offset, "ESC ( J outside the page header");
+      if (commands[i].letter == 'r' && i != 2) {
+        Fail(commands[i].offset, "ESC ( r outside the page header");
+      }
     }
   }
 
-  void ExpectLength(size_t at, char letter, size_t length, size_t wanted) {
-    if (length != wanted) {
-      Fail(at, std::string("ESC ( ") + letter + " with a body of " + std::to_string(length) +
-                   " bytes, not " + std::to_string(wanted));
+  void ColourList(const StreamPage& page, PageReport& out) {
+    size_t at = page.offset;
+    for (const StreamCommand& c : page.commands) {
+      if (c.letter == 'L') at = c.offset;
     }
-  }
-
-  void Command(size_t at, uint8_t letter, const uint8_t* body, size_t length) {
-    if (letter == 'I') {
-      ExpectLength(at, 'I', length, 1);
-      if (body[0] != 1) Fail(at + 5, "ESC ( I body " + Hex(body[0]) + ", not 0x01");
-      if (page_ != nullptr) {
-        if (planeInBand_ != 0) Fail(at, "page header inside a band");
-        ClosePage(at);
-      }
-      OpenPage(at);
-      expectBandHeight_ = true;
-      return;
-    }
-    if (page_ == nullptr) {
-      Fail(at, std::string("ESC ( ") + static_cast<char>(letter) + " before the first page header");
-    }
-    ++page_->commands;
-    if (expectBandHeight_) {
-      if (letter != 'J') Fail(at, "page header ESC ( I not followed by ESC ( J");
-      ExpectLength(at, 'J', length, 1);
-      if (body[0] != 8 && body[0] != 16) Fail(at + 5, "band height " + std::to_string(body[0]));
-      page_->bandHeight = body[0];
-      expectBandHeight_ = false;
-      headerDone_ = false;
-      return;
-    }
-    switch (letter) {
-      case 'r':
-        ExpectLength(at, 'r', length, 2);
-        if (headerDone_ || page_->rCommand >= 0) Fail(at, "ESC ( r outside the page header");
-        if (body[0] != 'b') Fail(at + 5, "ESC ( r body starts with " + Hex(body[0]) + ", not b");
-        page_->rCommand = body[1];
-        headerDone_ = true;
-        return;
-      case 'J':
-        Fail(at, "ESC ( J outside the page header");
-      case 'e': {
-        headerDone_ = true;
-        ExpectLength(at, 'e', length, 2);
-        if (planeInBand_ != 0) Fail(at, "raster skip inside a band");
-        const int count = body[0] << 8 | body[1];
-        if (count < 1 || count > 32767)
-          Fail(at + 5, "raster skip of " + std::to_string(count) + " bands");
-        page_->bandsSkipped += count;
-        nextLine_ += int64_t{count} * page_->bandHeight;
-        return;
-      }
-      case 'L':
-        headerDone_ = true;
-        ColourList(at, body, length);
-        return;
-      case 'F':
-        headerDone_ = true;
-        BandData(at, body, length);
-        return;
-      default:
-        Fail(at, "unknown command ESC ( " + (letter >= 0x21 && letter < 0x7f
-                                                 ? std::string(1, static_cast<char>(letter))
-                                                 : Hex(letter)));
-    }
-  }
-
-  void OpenPage(size_t at) {
-    report_.pages.emplace_back();
-    page_ = &report_.pages.back();
-    page_->number = static_cast<int>(report_.pages.size());
-    page_->offset = at;
-    page_->commands = 1;
-    planeInBand_ = 0;
-    nextLine_ = 0;
-    lines_.clear();
-  }
-
-  void ColourList(size_t at, const uint8_t* body, size_t length) {
-    if (!page_->inks.empty()) Fail(at, "second colour list on the page");
-    if (page_->bandsWritten != 0) Fail(at, "colour list after the page's first band");
-    const std::string letters(reinterpret_cast<const char*>(body), length);
-    if (length == 0 || letters != std::string(InkLetters(static_cast<int>(length)), length)) {
+    const std::string& letters = page.colours;
+    const size_t n = letters.size();
+    if (letters != std::string(InkLetters(static_cast<int>(n)), n)) {
       Fail(at + 5, "colour list '" + letters + "' is none of K, CMYK, CMYKcm, CMYKcmR");
     }
-    if (static_cast<int>(length) != layout_.planeCount) {
-      Fail(at, "colour list " + letters + " has " + std::to_string(length) +
+    if (static_cast<int>(n) != layout_.planeCount) {
+      Fail(at, "colour list " + letters + " has " + std::to_string(n) +
                    " planes, the job options give " + std::to_string(layout_.planeCount) + " (" +
                    layout_.Inks() + ")");
     }
-    page_->inks = letters;
-    page_->planes.resize(length);
-    for (size_t p = 0; p < length; ++p) {
-      page_->planes[p].ink = letters[p];
-      page_->planes[p].kind = layout_.planes[p].kind;
-      page_->planes[p].levels = layout_.planes[p].levels;
-    }
-    lines_.assign(length, {});
-  }
-
-  void BandData(size_t at, const uint8_t* body, size_t length) {
-    if (page_->inks.empty()) Fail(at, "band data before the page's colour list");
-    const int plane = planeInBand_;
-    PlaneStats& stats = page_->planes[plane];
-    stats.bandBytes += 5 + length;
-    const int height = page_->bandHeight;
-    size_t pos = 0;
-    if (length != 0) {
-      for (int k = 0; k < height; ++k) {
-        if (pos == length) {
-          Fail(at + 5 + pos, "band body ends after " + std::to_string(k) + " of " +
-                                 std::to_string(height) + " line ends");
-        }
-        const size_t lineAt = at + 5 + pos;
-        const DecodeResult result =
-            PackBitsDecodeLine(body + pos, length - pos, line_.data(), line_.size());
-        if (result.status == DecodeStatus::kOverflow) {
-          Fail(lineAt + result.consumed,
-               "line decodes to more than " + std::to_string(kMaxLineBytes) + " bytes");
-        }
-        if (result.status == DecodeStatus::kMissingEnd) {
-          Fail(at + 5 + length, "band body ends after " + std::to_string(k) + " of " +
-                                    std::to_string(height) + " line ends");
-        }
-        if (result.status != DecodeStatus::kOk) {
-          Fail(lineAt + result.consumed,
-               std::string("malformed PackBits: ") + DecodeStatusText(result.status));
-        }
-        if (result.produced > 0) Line(lineAt, plane, nextLine_ + k, result.produced, stats);
-        pos += result.consumed;
-      }
-      if (pos != length) {
-        Fail(at + 5 + pos,
-             "band body holds more than its " + std::to_string(height) + " line ends");
-      }
-    }
-    if (++planeInBand_ == static_cast<int>(page_->planes.size())) {
-      planeInBand_ = 0;
-      ++page_->bandsWritten;
-      nextLine_ += height;
-      page_->lines = static_cast<int>(std::min<int64_t>(nextLine_, INT32_MAX));
+    out.inks = letters;
+    out.planes.resize(n);
+    for (size_t p = 0; p < n; ++p) {
+      out.planes[p].ink = letters[p];
+      out.planes[p].kind = layout_.planes[p].kind;
+      out.planes[p].levels = layout_.planes[p].levels;
     }
   }
 
-  // Checks one decoded line (in line_) and keeps it when decoding.
-  void Line(size_t at, int plane, int64_t lineNumber, size_t produced, PlaneStats& stats) {
+  void Page(const StreamPage& page, PageReport& out) {
+    out.offset = page.offset;
+    out.bytes = page.end - page.offset;
+    out.bandHeight = page.bandHeight;
+    out.rCommand = page.rCommand;
+    out.commands = static_cast<int>(page.commands.size());
+    out.bandsSkipped = page.skippedBands;
+    lineBytes_ = 0;
+    Header(page);
+    if (!page.colours.empty()) ColourList(page, out);
+    std::vector<std::vector<DecodedLine>> lines(out.planes.size());
+    int64_t pageLines = 0;
+    for (const StreamBand& band : page.bands) {
+      if (band.planes.size() != out.planes.size()) break;  // cut short: the reader's fault
+      ++out.bandsWritten;
+      for (size_t p = 0; p < band.planes.size(); ++p) {
+        const PlaneBandData& data = band.planes[p];
+        PlaneStats& stats = out.planes[p];
+        stats.bandBytes += 5;
+        for (size_t k = 0; k < data.lines.size(); ++k) {
+          const EncodedLine& line = data.lines[k];
+          stats.bandBytes += line.length + 1;
+          if (line.length == 0) continue;
+          const int64_t number = band.number * page.bandHeight + static_cast<int64_t>(k);
+          Line(line, static_cast<int>(p), number, stats, lines[p]);
+        }
+      }
+      pageLines = (band.number + 1) * page.bandHeight;
+    }
+    out.lines = static_cast<int>(std::min<int64_t>(pageLines, INT32_MAX));
+    out.lineBytes = static_cast<int>(lineBytes_);
+    if (decode_) Assemble(page, pageLines, lines, out);
+  }
+
+  // Decodes one encoded line, checks its codes or levels, keeps it when decoding.
+  void Line(const EncodedLine& line, int plane, int64_t number, PlaneStats& stats,
+            std::vector<DecodedLine>& kept) {
     ++stats.encodedLines;
+    const DecodeResult packed =
+        PackBitsDecode(data_ + line.offset, line.length, line_.data(), line_.size());
+    if (packed.status == DecodeStatus::kOverflow) {
+      Fail(line.offset + packed.consumed,
+           "line decodes to more than " + std::to_string(kMaxLineBytes) + " bytes");
+    }
+    if (packed.status != DecodeStatus::kOk) {
+      Fail(line.offset + packed.consumed,
+           std::string("malformed PackBits: ") + DecodeStatusText(packed.status));
+    }
     const PlaneSpec& spec = layout_.planes[plane];
     const uint8_t* pixels = line_.data();
-    size_t bytes = produced;
+    size_t bytes = packed.produced;
     if (spec.kind == 1 || spec.kind == 2) {
       const DecodeResult result =
-          spec.kind == 1
-              ? UnpackFiveLevel(line_.data(), produced, unpacked_.data(), unpacked_.size())
-              : UnpackSixLevel(line_.data(), produced, unpacked_.data(), unpacked_.size());
+          spec.kind == 1 ? UnpackFiveLevel(line_.data(), bytes, unpacked_.data(), unpacked_.size())
+                         : UnpackSixLevel(line_.data(), bytes, unpacked_.data(), unpacked_.size());
       if (result.status != DecodeStatus::kOk) {
-        Fail(at,
+        Fail(line.offset,
              "plane " + std::string(1, spec.ink) + ": " +
                  (result.status == DecodeStatus::kInvalidCode
                       ? "dot code " + Hex(line_[result.consumed]) + " at code byte " +
@@ -252,56 +180,43 @@ class Inspector {
       for (size_t i = 0; i < bytes; ++i) {
         const int high = pixels[i] >> 4, low = pixels[i] & 15;
         if (high >= spec.levels || low >= spec.levels) {
-          Fail(at, "plane " + std::string(1, spec.ink) + ": pixel level " +
-                       std::to_string(std::max(high, low)) + " at byte " + std::to_string(i) +
-                       " of the line, above the plane's " + std::to_string(spec.levels) +
-                       " levels");
+          Fail(line.offset, "plane " + std::string(1, spec.ink) + ": pixel level " +
+                                std::to_string(std::max(high, low)) + " at byte " +
+                                std::to_string(i) + " of the line, above the plane's " +
+                                std::to_string(spec.levels) + " levels");
         }
       }
     }
     // Trailing zero bytes (the padding of a last dot-code group) carry no pixels.
     while (bytes > 0 && pixels[bytes - 1] == 0) --bytes;
     stats.decodedBytes += bytes;
-    page_->lineBytes = std::max(page_->lineBytes, static_cast<int>(bytes));
-    if (decode_ && bytes > 0) {
-      lines_[plane].push_back({lineNumber, std::vector<uint8_t>(pixels, pixels + bytes)});
-    }
+    lineBytes_ = std::max(lineBytes_, bytes);
+    if (decode_ && bytes > 0)
+      kept.push_back({number, std::vector<uint8_t>(pixels, pixels + bytes)});
   }
 
-  void ClosePage(size_t end) {
-    page_->bytes = end - page_->offset;
-    if (decode_ && !report_.fault) {
-      const int planes = static_cast<int>(page_->planes.size());
-      const int64_t total = int64_t{planes} * page_->lines * std::max(page_->lineBytes, 1);
-      if (total > kMaxRasterBytes) {
-        report_.fault = StreamFault{
-            page_->offset, "page " + std::to_string(page_->number) + " is too large to decode"};
-      } else {
-        PlaneRasters rasters(planes, page_->lines, page_->lineBytes, layout_.bitsPerPixel);
-        for (int p = 0; p < planes; ++p) {
-          for (const DecodedLine& line : lines_[p]) {
-            std::copy(line.pixels.begin(), line.pixels.end(),
-                      rasters.Line(p, static_cast<int>(line.line)));
-          }
-        }
-        page_->rasters = std::move(rasters);
+  void Assemble(const StreamPage& page, int64_t pageLines,
+                const std::vector<std::vector<DecodedLine>>& lines, PageReport& out) {
+    const int planes = static_cast<int>(out.planes.size());
+    const int64_t total = int64_t{planes} * pageLines * std::max<int64_t>(out.lineBytes, 1);
+    if (pageLines > INT32_MAX || total > kMaxRasterBytes) {
+      Fail(page.offset, "page " + std::to_string(out.number) + " is too large to decode");
+    }
+    PlaneRasters rasters(planes, static_cast<int>(pageLines), out.lineBytes, layout_.bitsPerPixel);
+    for (int p = 0; p < planes; ++p) {
+      for (const DecodedLine& line : lines[p]) {
+        std::copy(line.pixels.begin(), line.pixels.end(),
+                  rasters.Line(p, static_cast<int>(line.line)));
       }
     }
-    lines_.clear();
-    page_ = nullptr;
+    out.rasters = std::move(rasters);
   }
 
   const uint8_t* data_;
   size_t size_;
   const JobLayout& layout_;
   bool decode_;
-  StreamReport report_;
-  PageReport* page_ = nullptr;
-  bool expectBandHeight_ = false;
-  bool headerDone_ = false;
-  int planeInBand_ = 0;
-  int64_t nextLine_ = 0;
-  std::vector<std::vector<DecodedLine>> lines_;
+  size_t lineBytes_ = 0;
   std::vector<uint8_t> line_ = std::vector<uint8_t>(kMaxLineBytes);
   std::vector<uint8_t> unpacked_ = std::vector<uint8_t>(UnpackedLength(kMaxLineBytes));
 };

@@ -1,5 +1,7 @@
 // Inspection of a printer command stream: validation, a per-page summary,
-// and (on request) every band decoded back into plane rasters.
+// and (on request) every band decoded back into plane rasters. The framing
+// (commands, pages, bands, line ends) is read by stream_reader.h; this module
+// judges the contents against the job and decodes them.
 //
 // The stream says how many planes a page has (its colour list) and the band
 // height, but not how the planes were packed: the job's layout (from the job
@@ -22,6 +24,7 @@
 
 #include "job_settings.h"
 #include "plane_rasters.h"
+#include "stream_reader.h"
 
 namespace inkband::host {
 
@@ -51,11 +54,6 @@ struct PageReport {
 
   // Pixel bytes the host handed over for the printed lines / stream bytes.
   double CompressionRatio() const;
-};
-
-struct StreamFault {
-  size_t offset = 0;
-  std::string problem;
 };
 
 struct StreamReport {

@@ -54,13 +54,13 @@ TEST(StreamInspector, ReportsTheFirstFaultAndWhere) {
     size_t offset;
     const char* problem;
   } cases[] = {
-      {"stray byte", grey, {0x00}, 0, "where a command"},
-      {"command before a page", grey, kBlack, 0, "before the first page header"},
-      {"cut command head", grey, Cat({kHeader, {0x1B, 0x28}}), 19, "truncated command header"},
+      {"stray byte", grey, {0x00, 0x28, 0x49, 0x01, 0x00}, 0, "expected ESC ( but found 00 28"},
+      {"command before a page", grey, kBlack, 0, "before the first ESC ( I"},
+      {"cut command head", grey, Cat({kHeader, {0x1B, 0x28}}), 19, "command cut short"},
       {"body past the end", grey, Cat({kHeader, {0x1B, 0x28, 0x46, 0x09, 0x00, 0x80}}), 19,
        "runs past the end"},
       {"unknown command", grey, Cat({kHeader, {0x1B, 0x28, 0x5A, 0x00, 0x00}}), 19,
-       "unknown command ESC ( Z"},
+       "unknown command ESC ( 5A"},
       {"page header without band height",
        grey,
        {0x1B, 0x28, 0x49, 0x01, 0x00, 0x01, 0x1B, 0x28, 0x4C, 0x01, 0x00, 'K'},
@@ -78,17 +78,17 @@ TEST(StreamInspector, ReportsTheFirstFaultAndWhere) {
       {"colour list of no known form", grey, Cat({kHeader, {0x1B, 0x28, 0x4C, 0x01, 0x00, 'Q'}}),
        24, "none of K, CMYK"},
       {"band before the colour list", grey, Cat({kHeader, Band({0x00, 0xFF})}), 19,
-       "before the page's colour list"},
+       "ESC ( F before the colour list"},
       {"second colour list", grey, Cat({kHeader, kBlack, Band({0x00, 0xFF}), kBlack}), 19 + 6 + 23,
        "second colour list"},
       {"band body one end byte short", grey,
        Cat({kHeader, kBlack, {0x1B, 0x28, 0x46, 0x0F, 0x00}, Bytes(15, 0x80)}), 19 + 6 + 5 + 15,
-       "ends after 15 of 16"},
+       "holds 15 lines, expected 16"},
       {"band body with bytes after its last line", grey,
        Cat({kHeader, kBlack, {0x1B, 0x28, 0x46, 0x11, 0x00}, Bytes(16, 0x80), {0x00}}),
-       19 + 6 + 5 + 16, "more than its 16 line ends"},
+       19 + 6 + 5 + 16, "more than 16 lines"},
       {"literal unit cut by the end byte", grey, Cat({kHeader, kBlack, Band({0x7F, 0x01})}),
-       19 + 6 + 5, "malformed PackBits"},
+       19 + 6 + 5, "PackBits unit runs past the end"},
       {"dot code no level produces", plain,
        Cat({kHeader, kSix, Band({0x01, 0x00, 0xFF}), EmptyPlanes(5)}), 19 + 11 + 5,
        "dot code 0xff"},
@@ -99,7 +99,7 @@ TEST(StreamInspector, ReportsTheFirstFaultAndWhere) {
        "4 of 6 planes"},
       {"raster skip inside a band", plain,
        Cat({kHeader, kSix, EmptyPlanes(2), {0x1B, 0x28, 0x65, 0x02, 0x00, 0x00, 0x01}}),
-       19 + 11 + 10, "raster skip inside a band"},
+       19 + 11 + 10, "band 0 has 2 of 6 planes"},
   };
   for (const Case& c : cases) {
     const StreamReport report = InspectStream(c.stream.data(), c.stream.size(), c.layout, true);
