@@ -32,18 +32,31 @@ std::vector<Step> Script(const JobSettings& settings, uint32_t seed) {
       next = pl.line.number + 1;
     }
     // Dense lines whose bands need several buffers each.
-    for (int n = 0; page != 1 && n < 24; ++n) {
+    auto dense = [&](size_t bytes) {
       std::vector<Bytes> planes;
       for (const PlaneShape& shape : shapes) {
-        Bytes data(1500);
+        Bytes data(bytes);
         for (uint8_t& b : data) {
-          b = static_cast<uint8_t>(rng() % (shape.maxLevel + 1) << 4 |
-                                   rng() % (shape.maxLevel + 1));
+          const unsigned hi = rng() % (shape.maxLevel + 1u);
+          const unsigned lo = rng() % (shape.maxLevel + 1u);
+          b = static_cast<uint8_t>(hi << 4 | lo);
         }
         planes.push_back(data);
       }
-      steps.push_back({Step::kLine, Line(next + n + (n == 12 ? 40 : 0), planes, 2)});
+      return planes;
+    };
+    if (page == 1) {
+      steps.push_back({Step::kEndPage, std::nullopt});
+      continue;
     }
+    for (int n = 0; n < 24; ++n) {
+      steps.push_back({Step::kLine, Line(next + n + (n == 12 ? 40 : 0), dense(1500), 2)});
+    }
+    // A line that completes the dense band before it, skips blank bands and
+    // completes its own band at once: one call, two bands that need buffers.
+    const int32_t height = settings.sequenceMode == 1 || settings.bandResolution == 300 ? 8 : 16;
+    const int32_t last = steps.back().line->number;
+    steps.push_back({Step::kLine, Line((last / height + 3) * height + height - 1, dense(6000), 2)});
     steps.push_back({Step::kEndPage, std::nullopt});
   }
   if (settings.sequenceMode == 1) steps.push_back({Step::kEndJob, std::nullopt});
