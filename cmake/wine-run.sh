@@ -35,7 +35,8 @@ if [ ! -f "$prefix/.inkband-ready" ]; then
     flock 9
     if [ ! -f "$prefix/.inkband-ready" ]; then
       rm -rf "$prefix"
-      if ! "$wine" wineboot --init >"$prefix.log" 2>&1; then
+      # The Wine server that wineboot leaves running must not inherit the lock.
+      if ! "$wine" wineboot --init >"$prefix.log" 2>&1 9>&-; then
         echo "wine-run.sh: wineboot failed, see $prefix.log" >&2
         exit 1
       fi
