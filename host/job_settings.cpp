@@ -53,7 +53,7 @@ const char* InkLetters(int planeCount) noexcept {
   }
 }
 
-std::string JobLayout::Inks() const { return std::string(InkLetters(planeCount), planeCount); }
+std::string JobLayout::Inks() const { return InkLetters(planeCount); }
 
 namespace {
 
@@ -123,8 +123,11 @@ JobLayout DescribeJob(const JobSettings& settings) {
     for (PlaneSpec& plane : layout.planes) plane = PlaneSpec{};
     for (int slot = 0; slot < 4; ++slot) layout.planes[slot] = PlaneSpec{0, 6, kPlaneSixLevel};
   }
-  const char* inks = InkLetters(layout.planeCount);
-  for (int slot = 0; slot < layout.planeCount; ++slot) layout.planes[slot].ink = inks[slot];
+  // Plane counts without a colour list of their own are announced as "K".
+  const std::string inks = InkLetters(layout.planeCount);
+  for (int slot = 0; slot < layout.planeCount; ++slot) {
+    layout.planes[slot].ink = slot < static_cast<int>(inks.size()) ? inks[slot] : 'K';
+  }
   layout.sequenceMode = settings.Field(kFieldSequenceMode) == 1 ? 1 : 0;
   layout.bandHeight =
       layout.sequenceMode == 1 || settings.Field(kFieldBandResolution) == 300 ? 8 : 16;

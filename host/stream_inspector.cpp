@@ -94,7 +94,11 @@ class Inspector {
     }
     const std::string& letters = page.colours;
     const size_t n = letters.size();
-    if (letters != std::string(InkLetters(static_cast<int>(n)), n)) {
+    // InkLetters answers "K" for counts without a list of their own, so only
+    // the lengths that have one are compared letter by letter.
+    const bool known =
+        (n == 1 || n == 4 || n == 6 || n == 7) && letters == InkLetters(static_cast<int>(n));
+    if (!known) {
       Fail(at + 5, "colour list '" + letters + "' is none of K, CMYK, CMYKcm, CMYKcmR");
     }
     if (static_cast<int>(n) != layout_.planeCount) {
