@@ -245,7 +245,7 @@ TEST_F(Tool, DemoWritesAStreamAndAPreviewThatLooksLikeTheChart) {
   for (size_t i = 0; i < chart.pixels.size(); ++i) {
     total += std::abs(preview.pixels[i] - chart.pixels[i]);
   }
-  EXPECT_LT(total / chart.pixels.size(), 3.0);
+  EXPECT_LT(total / chart.pixels.size(), 1.5);
 }
 
 TEST_F(Tool, EverySubcommandHasHelp) {

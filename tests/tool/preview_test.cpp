@@ -62,10 +62,10 @@ TEST_P(Preview, LooksLikeTheChart) {
 }
 
 const PreviewCase kPreviewCases[] = {
-    {{"default six planes", 410, 0, 0}, 3, 12},
-    {{"seven planes with red", 410, 26, 0, false, 0, 600, false, true}, 3, 12},
-    {{"six five-level planes", 410, 29, 15}, 3, 12},
-    {{"four one-bit planes", 410, 7, 15}, 6, 25},
+    {{"default six planes", 410, 0, 0}, 1.5, 12},
+    {{"seven planes with red", 410, 26, 0, false, 0, 600, false, true}, 1.5, 12},
+    {{"six five-level planes", 410, 29, 15}, 1.5, 12},
+    {{"four one-bit planes", 410, 7, 15}, 2.5, 14},
 };
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Preview, ::testing::ValuesIn(kPreviewCases),
