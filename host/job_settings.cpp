@@ -79,11 +79,12 @@ std::string WorkingCombinations(int16_t modelCode, bool grey) {
     for (int16_t quality : kQualityCodes) {
       const uint16_t count = PlaneCount(KeysOf(modelCode, media, grey ? 1 : 0, quality));
       if (count == 0 || count == kInvalidDescriptor) continue;
-      qualities += (qualities.empty() ? "" : ",") + std::to_string(quality);
+      if (!qualities.empty()) qualities += ',';
+      qualities += std::to_string(quality);
     }
     if (qualities.empty()) continue;
-    out += (out.empty() ? "" : "; ") + std::string("media ") + std::to_string(media) + " quality " +
-           qualities;
+    if (!out.empty()) out += "; ";
+    out += "media " + std::to_string(media) + " quality " + qualities;
   }
   return out;
 }

@@ -17,7 +17,7 @@ namespace {
 constexpr int kMaxLineBytes = 3600;
 
 std::string Hex(uint16_t status) {
-  char text[8];
+  char text[16];
   std::snprintf(text, sizeof text, "0x%04x", status);
   return text;
 }

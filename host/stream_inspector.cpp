@@ -24,7 +24,7 @@ struct Fault {
 };
 
 std::string Hex(unsigned value) {
-  char text[8];
+  char text[16];
   std::snprintf(text, sizeof text, "0x%02x", value);
   return text;
 }
