@@ -8,6 +8,10 @@ void ErrorDiffusion::Start(int width, int levels) {
   width_ = width;
   levels_ = std::max(levels, 2);
   rowIndex_ = 0;
+  levelValue_.resize(static_cast<size_t>(levels_));
+  for (int q = 0; q < levels_; ++q) {
+    levelValue_[q] = (q * 255 * 16 + (levels_ - 1) / 2) / (levels_ - 1);
+  }
   current_.assign(static_cast<size_t>(width) + 2, 0);
   next_.assign(static_cast<size_t>(width) + 2, 0);
 }
@@ -30,7 +34,7 @@ void ErrorDiffusion::Row(const uint8_t* coverage, uint8_t* levels) {
     int32_t q = (wanted * top + 255 * 8) / (255 * 16);
     q = std::clamp<int32_t>(q, 0, top);
     levels[x] = static_cast<uint8_t>(q);
-    const int32_t error = wanted - (q * 255 * 16 + top / 2) / top;
+    const int32_t error = wanted - levelValue_[q];
     int32_t ahead = error * 7 / 16, behind = error * 3 / 16, below = error * 5 / 16;
     int32_t belowAhead = error - ahead - behind - below;
     // At the ends of the row the shares that would leave the page go straight

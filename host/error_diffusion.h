@@ -28,6 +28,7 @@ class ErrorDiffusion {
   int rowIndex_ = 0;
   // Errors in 1/16 units, with one guard cell at each end.
   std::vector<int32_t> current_, next_;
+  std::vector<int32_t> levelValue_;  // coverage of each level, in 1/16 units
 };
 
 // Packs one byte per pixel (each below 1 << bitsPerPixel) into bytes of

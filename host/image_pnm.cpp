@@ -105,6 +105,11 @@ void ReadSamples(PnmCursor& in, bool plain, int maxval, size_t count, std::vecto
   const size_t bytesPerSample = maxval > 255 ? 2 : 1;
   if (in.Remaining() / bytesPerSample < count) in.Fail("truncated pixel data");
   const uint8_t* p = in.Here();
+  if (maxval == 255) {  // the common case: the samples are the bytes
+    std::memcpy(out.data(), p, count);
+    in.Skip(count);
+    return;
+  }
   for (size_t i = 0; i < count; ++i) {
     const int value = bytesPerSample == 2 ? (p[2 * i] << 8 | p[2 * i + 1]) : p[i];
     if (value > maxval) in.Fail("corrupt pixel data (sample above maxval)");
