@@ -80,7 +80,11 @@ uint16_t ProduceLine(OutputHandle* handle, const LineInput* line, OutputList** l
   }
   OutputList* list = PrepareOutput(context);
   const uint16_t status = TakeLine(context, *line, list);
-  if (status != OUTPUT_OK) return status;
+  if (status != OUTPUT_OK) {
+    // Whatever the chain keeps has not been listed yet.
+    list->count = 0;
+    return status;
+  }
   *listOut = list;
   if (CallStateCommit(&context->callState, kEventProduce) != 0) return OUTPUT_REFUSED;
   return OUTPUT_OK;
@@ -89,8 +93,17 @@ uint16_t ProduceLine(OutputHandle* handle, const LineInput* line, OutputList** l
 uint16_t Acknowledge(OutputHandle* handle) noexcept {
   OutputContext* context = ContextOf(handle);
   if (context == nullptr || !Allowed(context, kEventComplete)) return OUTPUT_REFUSED;
-  // The host has sent every listed buffer: the chain starts afresh.
-  ResetChain(context);
+  // The host has sent every listed buffer: the chain starts afresh. Only
+  // bytes that no list has described yet stay: bands that a producing call
+  // completed before it ran out of memory, when the host went on with
+  // OutputProduce, which hands out no list. Clearing the count marks the
+  // acknowledged list as spent.
+  OutputResult* result = BlockLock(context->result);
+  auto* list = static_cast<OutputList*>(result->listBlock);
+  const bool unlisted = list->count == 0 && context->bandChain.write != context->bandChain.start;
+  if (!unlisted) ResetChain(context);
+  list->count = 0;
+  BlockUnlock(context->result);
   if (CallStateCommit(&context->callState, kEventComplete) != 0) return OUTPUT_REFUSED;
   return OUTPUT_OK;
 }

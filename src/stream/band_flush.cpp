@@ -73,6 +73,8 @@ uint16_t FinishPage(OutputContext* context) noexcept {
   list->count = 0;
   uint16_t status = OUTPUT_OK;
   if (context->bandPos != 0 && FlushBand(context, ChainLast(context)) == nullptr) {
+    // The page is over: nothing it left in the chain may reach a later page.
+    ResetChain(context);
     status = OUTPUT_NO_MEMORY;
   } else {
     FillOutputList(context, list);

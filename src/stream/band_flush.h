@@ -18,8 +18,8 @@ ChainNode* FlushBand(OutputContext* context, ChainNode* current) noexcept;
 
 // Writes the page's last, partly filled band behind whatever the chain still
 // holds and describes the chain in the job's OutputList. 0, or 0xff94 when a
-// buffer could not be allocated; the list then has count 0 and the band is
-// left unwritten.
+// buffer could not be allocated; the list then has count 0, the chain is
+// emptied and the band is left unwritten in the store.
 uint16_t FinishPage(OutputContext* context) noexcept;
 
 }  // namespace inkband

@@ -63,7 +63,10 @@ std::vector<Step> Script(const JobSettings& settings, uint32_t seed) {
   return steps;
 }
 
-enum class AfterFailure { kRepeat, kGoOn };
+// What the host does after a producing call ran out of memory: repeat it,
+// go on with the next line, or make an empty producing step (OutputProduce
+// and its acknowledgement) and then repeat it.
+enum class AfterFailure { kRepeat, kGoOn, kEmptyStepThenRepeat };
 
 struct JobRun {
   Bytes stream;
@@ -107,6 +110,10 @@ JobRun Play(const JobSettings& settings, const std::vector<Step>& steps, long fa
             run.failedStep = static_cast<int>(s);
             run.failure = status;
             if (after == AfterFailure::kGoOn) break;
+            if (after == AfterFailure::kEmptyStepThenRepeat) {
+              EXPECT_EQ(OutputProduce(h, 0, 0), OUTPUT_OK);
+              EXPECT_EQ(OutputComplete(h, 0), OUTPUT_OK);
+            }
             status = OutputProduceTwo(h, &input, &list);
             EXPECT_EQ(status, OUTPUT_OK);
           }
@@ -177,6 +184,8 @@ TEST(AllocationFailure, EveryAllocationOfAJobRefusedInTurn) {
       if (kind == Step::kLine) {
         ++producingFailures;
         EXPECT_TRUE(SameStream(repeated.stream, reference.stream));
+        const JobRun afterEmptyStep = Play(settings, steps, n, AfterFailure::kEmptyStepThenRepeat);
+        EXPECT_TRUE(SameStream(afterEmptyStep.stream, reference.stream));
         const JobRun goneOn = Play(settings, steps, n, AfterFailure::kGoOn);
         const JobRun neverSent = Play(settings, steps, 0, AfterFailure::kRepeat, goneOn.failedStep);
         EXPECT_TRUE(SameStream(goneOn.stream, neverSent.stream));
