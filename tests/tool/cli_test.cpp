@@ -170,6 +170,10 @@ TEST_F(Tool, BadInputFailsWithOneLineNamingTheProblemAndLeavesNoOutput) {
        1,
        At("short.rec").string() + ": a settings record is exactly 190 bytes, this file has 10"},
       {"no image at all", {"print", "-o", out}, 2, "images is required"},
+      {"a directory as image",
+       {"print", dir_.string(), "-o", out},
+       1,
+       dir_.string() + ": cannot read (Is a directory)"},
   };
   for (const Case& c : cases) {
     const Outcome run = Inkband(c.args);

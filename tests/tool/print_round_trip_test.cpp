@@ -42,6 +42,7 @@ struct RoundTripCase {
   const char* kinds;  // the layout the settings must give
   int bandHeight;
   int colourPlanesInked;  // planes with ink on the colour page
+  int rByte = 0;          // the page header's ESC ( r byte, -1 for none
 };
 
 const RoundTripCase kCases[] = {
@@ -59,6 +60,8 @@ const RoundTripCase kCases[] = {
     {{"form-feed mode, eight-line bands", 410, 0, 0, false, 1}, "SSSNSS", 8, 6},
     {{"band resolution 300", 413, 16, 5, false, 0, 300}, "SSSSSS", 8, 6},
     {{"grey mode on colour planes: K alone", 410, 0, 10, true}, "SSSS", 16, 1},
+    {{"no ESC ( r, form feeds", 410, 0, 0, false, 1, 600, false, false, 10}, "SSSNSS", 8, 6, -1},
+    {{"ESC ( r 03", 412, 33, 10, false, 0, 600, false, false, 2}, "SSSSSS", 16, 6, 3},
 };
 
 class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
@@ -80,6 +83,7 @@ TEST_P(RoundTrip, InspectorDecodesExactlyThePlanesFedToTheLibrary) {
     SCOPED_TRACE("page " + std::to_string(i + 1));
     const PageReport& page = report.pages[i];
     EXPECT_EQ(page.bandHeight, c.bandHeight);
+    EXPECT_EQ(page.rCommand, c.rByte);
     EXPECT_EQ(FirstDifference(job.fed[i], page.rasters), "");
     // A band is written for every band of lines that holds ink, no other.
     int inkedBands = 0;

@@ -27,6 +27,7 @@ struct JobCase {
   int bandResolution = 600;
   bool fourPlanes = false;
   bool fillSeventh = false;
+  int rCommand = 0;
 };
 
 // The case's name as a test name: letters and digits, the rest underscores.
@@ -47,6 +48,7 @@ inline JobSettings SettingsOf(const JobCase& c) {
   s.SetField(kFieldSequenceMode, static_cast<int16_t>(c.mode));
   s.SetField(kFieldBandResolution, static_cast<int16_t>(c.bandResolution));
   s.SetField(kFieldFourPlaneOverride, c.fourPlanes ? 1 : 0);
+  s.SetField(kFieldRCommandMode, static_cast<int16_t>(c.rCommand));
   return s;
 }
 
