@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "encode/dot_code_tables.h"
@@ -124,6 +126,38 @@ TEST(PackBitsDecode, NullBuffersReadAndWriteNothing) {
   const uint8_t in[2] = {0x00, 0x01};
   EXPECT_EQ(PackBitsDecode(nullptr, 5, out, 4).produced, 0u);
   EXPECT_EQ(PackBitsDecode(in, 2, nullptr, 4).status, DecodeStatus::kOverflow);
+}
+
+// Arbitrary bytes, against inaccessible pages on both buffers: the decoders
+// stay inside them, and whatever they report as done is consistent.
+TEST(PackBitsDecode, ArbitraryInputStaysInBounds) {
+  testing::GuardedBuffer input(4096), output(4096);
+  for (uint32_t seed = 1; seed <= 3000; ++seed) {
+    std::mt19937 rng(seed);
+    Bytes in(rng() % 300);
+    for (auto& b : in) b = static_cast<uint8_t>(rng());
+    const size_t capacity = rng() % 600;
+    const uint8_t* placed = input.PlaceAtEnd(in.data(), in.size());
+    const Bytes fill(capacity, 0);
+    uint8_t* out = output.PlaceAtEnd(fill.data(), capacity);
+    for (auto decode : {PackBitsDecode, PackBitsDecodeLine}) {
+      const DecodeResult r = decode(placed, in.size(), out, capacity);
+      const std::string what = "seed " + std::to_string(seed);
+      ASSERT_LE(r.consumed, in.size()) << what;
+      ASSERT_LE(r.produced, capacity) << what;
+      if (r.status != DecodeStatus::kOk && r.status != DecodeStatus::kMissingEnd) {
+        // The offset names the count byte of the unit that failed.
+        ASSERT_LT(r.consumed, in.size()) << what;
+      }
+    }
+    Bytes pixels(3 * (in.size() + 1) / 2);
+    uint8_t* at = output.PlaceAtEnd(pixels.data(), pixels.size());
+    for (auto unpack : {UnpackFiveLevel, UnpackSixLevel}) {
+      const DecodeResult r = unpack(placed, in.size(), at, pixels.size());
+      ASSERT_LE(r.consumed, in.size()) << "seed " << seed;
+      ASSERT_LE(r.produced, pixels.size()) << "seed " << seed;
+    }
+  }
 }
 
 // Every code byte, unpacked alone, either gives levels that code back to it
