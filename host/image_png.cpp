@@ -64,6 +64,12 @@ bool RunPngDecoder(png_structp png, png_infop info, PngDecode* state) {
     state->tooLarge = true;
     return false;
   }
+  // Deflate packs at most about 1032 bytes into one, so data far shorter
+  // than the image needs is refused before its memory is taken.
+  const double rawBytes = (static_cast<double>(png_get_rowbytes(png, info)) + 1) * state->height;
+  if (rawBytes > 1100.0 * static_cast<double>(state->size) + 65536) {
+    png_error(png, "image data too short for the image's size");
+  }
   if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
   if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);

@@ -85,6 +85,13 @@ void CheckSize(PnmCursor& in, int width, int height) {
   if (int64_t{width} * height > kMaxImagePixels) in.Fail("image is too large");
 }
 
+// Refuses data too short for count samples before any pixel memory is taken:
+// raw samples have a fixed size, plain ones at least one character each.
+void CheckData(PnmCursor& in, bool plain, size_t count, size_t bytesPerSample) {
+  const size_t needed = plain ? count : count * bytesPerSample;
+  if (in.Remaining() < needed) in.Fail("truncated pixel data");
+}
+
 uint8_t Scale(int value, int maxval) {
   return static_cast<uint8_t>((static_cast<int64_t>(value) * 255 + maxval / 2) / maxval);
 }
@@ -120,8 +127,9 @@ void ReadSamples(PnmCursor& in, bool plain, int maxval, size_t count, std::vecto
 
 // Bitmaps: 1 is black.
 RasterImage ReadBitmap(PnmCursor& in, bool plain, int width, int height) {
-  RasterImage image(width, height, PixelFormat::kGrey);
   const size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
+  CheckData(in, plain, plain ? size_t(width) * height : rowBytes * height, 1);
+  RasterImage image(width, height, PixelFormat::kGrey);
   for (int y = 0; y < height; ++y) {
     uint8_t* row = image.Row(y);
     if (plain) {
@@ -218,8 +226,10 @@ RasterImage ReadPam(PnmCursor& in) {
   if (tuple == nullptr) {
     in.Fail("unsupported PAM tuple type '" + tupleType + "' of depth " + std::to_string(depth));
   }
+  const size_t count = static_cast<size_t>(width) * height * depth;
+  CheckData(in, false, count, maxval > 255 ? 2 : 1);
   std::vector<uint8_t> samples;
-  ReadSamples(in, false, maxval, static_cast<size_t>(width) * height * depth, samples);
+  ReadSamples(in, false, maxval, count, samples);
   RasterImage image(width, height, tuple->format);
   if (tuple->alpha) {
     DropAlpha(samples, depth - 1, tuple->format == PixelFormat::kCmyk, image);
@@ -260,6 +270,8 @@ RasterImage DecodePnm(const uint8_t* data, size_t size, const std::string& name)
     in.Skip(1);
   }
   const bool colour = kind == '3' || kind == '6';
+  CheckData(in, plain, static_cast<size_t>(width) * height * (colour ? 3 : 1),
+            maxval > 255 ? 2 : 1);
   RasterImage image(width, height, colour ? PixelFormat::kRgb : PixelFormat::kGrey);
   ReadSamples(in, plain, maxval, image.pixels.size(), image.pixels);
   return image;

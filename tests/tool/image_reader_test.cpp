@@ -206,13 +206,17 @@ TEST(ImageReaders, DamagedAndForeignFilesAreRefusedNamingFileAndProblem) {
   const Bytes jpeg = WriteJpeg(16, 16, JCS_RGB, 3, rgb);
   Bytes corruptJpeg = jpeg;
   for (size_t i = jpeg.size() / 2; i < jpeg.size() - 2; ++i) corruptJpeg[i] = 0xff;
-  Bytes hugePng = png;
-  // Width 70000: within what PNG allows, beyond what is read here.
-  hugePng[16] = 0x00, hugePng[17] = 0x01, hugePng[18] = 0x11, hugePng[19] = 0x70;
-  {
-    const uint32_t crc = static_cast<uint32_t>(crc32(0, hugePng.data() + 12, 17));
-    for (int i = 0; i < 4; ++i) hugePng[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
-  }
+  // The same file with other dimensions in its header (and a repaired CRC).
+  auto withSize = [&png](uint32_t width, uint32_t height) {
+    Bytes out = png;
+    for (int i = 0; i < 4; ++i) {
+      out[16 + i] = static_cast<uint8_t>(width >> (24 - 8 * i));
+      out[20 + i] = static_cast<uint8_t>(height >> (24 - 8 * i));
+    }
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, out.data() + 12, 17));
+    for (int i = 0; i < 4; ++i) out[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    return out;
+  };
   struct Case {
     const char* name;
     Bytes bytes;
@@ -223,7 +227,8 @@ TEST(ImageReaders, DamagedAndForeignFilesAreRefusedNamingFileAndProblem) {
       {"anim.gif", Text("GIF89a\x01\x00\x01\x00"), "unsupported image format GIF"},
       {"cut.png", Bytes(png.begin(), png.begin() + png.size() / 2), "truncated or corrupt PNG"},
       {"crc.png", badCrc, "corrupt PNG"},
-      {"huge.png", hugePng, "too large"},
+      {"huge.png", withSize(70000, 4), "too large"},
+      {"claims.png", withSize(60000, 2000), "image data too short"},
       {"cut.jpg", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2), "truncated or corrupt JPEG"},
       {"corrupt.jpg", corruptJpeg, "truncated or corrupt JPEG"},
       {"header.jpg", Bytes(jpeg.begin(), jpeg.begin() + 20), "truncated or corrupt JPEG"},
