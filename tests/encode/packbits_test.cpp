@@ -241,17 +241,24 @@ TEST(PackBitsEncode, MatchesReferenceAndRoundTrips) {
 }
 
 TEST(PackBitsEncode, LongestLinesMatchReference) {
-  for (uint32_t seed = 1; seed <= 12; ++seed) {
-    std::mt19937 rng(seed);
-    Bytes in(32767);
-    for (auto& b : in) b = static_cast<uint8_t>(rng() % (seed % 3 == 0 ? 256 : 3));
-    const Bytes expected = testing::ReferencePackBits(in);
-    ASSERT_LE(expected.size(), PackBitsBound(in.size())) << "seed " << seed;
-    for (ScanPath path : Paths()) {
-      ASSERT_EQ(Encode(path, in), expected) << "seed " << seed << " (" << PathName(path) << ")";
+  // Up to the callers' 32767 bytes, and beyond it as far as the count goes.
+  for (size_t n : {size_t{32767}, size_t{32768}, size_t{65535}}) {
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+      std::mt19937 rng(seed);
+      Bytes in(n);
+      for (auto& b : in) b = static_cast<uint8_t>(rng() % (seed % 3 == 0 ? 256 : 3));
+      const std::string what = "n " + std::to_string(n) + " seed " + std::to_string(seed);
+      const Bytes expected = testing::ReferencePackBits(in);
+      ASSERT_LE(expected.size(), PackBitsBound(in.size())) << what;
+      for (ScanPath path : Paths()) {
+        ASSERT_EQ(Encode(path, in), expected) << what << " (" << PathName(path) << ")";
+      }
+      Bytes out(PackBitsBound(in.size()));
+      EXPECT_EQ(
+          static_cast<size_t>(PackBitsEncode(out.data(), in.data(), static_cast<uint16_t>(n))),
+          expected.size())
+          << what;
     }
-    Bytes out(PackBitsBound(in.size()));
-    EXPECT_EQ(static_cast<size_t>(PackBitsEncode(out.data(), in.data(), 32767)), expected.size());
   }
 }
 
