@@ -26,7 +26,8 @@ Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 // A PNG written with libpng's full interface, so that every colour type and
 // bit depth can be produced: rows are given as already packed bytes.
 Bytes WritePng(int w, int h, int colourType, int depth, const std::vector<Bytes>& rows,
-               const std::vector<png_color>& palette = {}, const Bytes& transparency = {}) {
+               const std::vector<png_color>& palette = {}, const Bytes& transparency = {},
+               bool interlaced = false) {
   Bytes out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -42,14 +43,18 @@ Bytes WritePng(int w, int h, int colourType, int depth, const std::vector<Bytes>
         v->insert(v->end(), data, data + n);
       },
       nullptr);
-  png_set_IHDR(png, info, w, h, depth, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, w, h, depth, colourType,
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
   if (!transparency.empty()) {
     png_set_tRNS(png, info, transparency.data(), static_cast<int>(transparency.size()), nullptr);
   }
   png_write_info(png, info);
-  for (const Bytes& row : rows) png_write_row(png, row.data());
+  const int passes = interlaced ? png_set_interlace_handling(png) : 1;
+  for (int pass = 0; pass < passes; ++pass) {
+    for (const Bytes& row : rows) png_write_row(png, row.data());
+  }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return out;
@@ -139,6 +144,17 @@ TEST(PngReader, EveryColourTypeAndDepthGivesEightBitRows) {
               {2, 1, F::kGrey, {0, 255}}, 0, "grey+alpha");
   ExpectImage(WritePng(3, 1, PNG_COLOR_TYPE_PALETTE, 4, {{0x01, 0x20}}, {red, green, blue}),
               {3, 1, F::kRgb, {255, 0, 0, 0, 255, 0, 0, 0, 255}}, 0, "palette 4");
+  std::vector<Bytes> rows;
+  Bytes pixels;
+  for (int y = 0; y < 9; ++y) {
+    rows.push_back({});
+    for (int x = 0; x < 7; ++x) {
+      rows.back().insert(rows.back().end(), {uint8_t(x * 30), uint8_t(y * 25), uint8_t(x + y)});
+    }
+    pixels.insert(pixels.end(), rows.back().begin(), rows.back().end());
+  }
+  ExpectImage(WritePng(7, 9, PNG_COLOR_TYPE_RGB, 8, rows, {}, {}, true), {7, 9, F::kRgb, pixels}, 0,
+              "interlaced RGB");
   ExpectImage(WritePng(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {{0, 1}}, {red, blue}, {0}),
               {2, 1, F::kRgb, {255, 255, 255, 0, 0, 255}}, 0, "palette with transparency");
 }
