@@ -1,4 +1,4 @@
-// Generated raster pages and lines for the benchmarks: A4 at 600 dpi, in the
+// Generated raster pages for the benchmarks: A4 at 600 dpi, in the
 // pixel layouts the library takes (1 or 4 bits per pixel, pixel 0 in the top
 // bits of the first byte), made deterministically from a fixed seed so that
 // every run measures the same bytes.
@@ -255,47 +255,6 @@ inline Page MakePhotoPage(const PageLayout& layout, uint64_t seed) {
     }
   }
   return page;
-}
-
-// Single lines for the routine benchmarks, each 2480 bytes (4960 pixels at 4
-// bits), with values valid for a six-level plane (every nibble 0 to 5).
-inline constexpr int kLineBytes = kPageWidth / 2;
-
-// Halftone noise: every nibble random in 0 to 5, as in the dark parts of a
-// photograph.
-inline std::vector<uint8_t> MakeHalftoneLine(uint64_t seed) {
-  std::vector<uint8_t> line(kLineBytes);
-  BenchRandom random(seed);
-  for (uint8_t& byte : line) byte = static_cast<uint8_t>(random.Below(6) << 4 | random.Below(6));
-  return line;
-}
-
-// Blank with spans: zero bytes with a few short inked spans, as on a line of
-// text.
-inline std::vector<uint8_t> MakeSpansLine(uint64_t seed) {
-  std::vector<uint8_t> line(kLineBytes, 0);
-  BenchRandom random(seed);
-  for (int x = kMargin / 2 + random.Below(40); x < kLineBytes - kMargin / 2;
-       x += random.Between(12, 40)) {
-    const int len = random.Between(2, 5);
-    for (int i = 0; i < len && x + i < kLineBytes; ++i) {
-      line[static_cast<size_t>(x + i)] = static_cast<uint8_t>(random.Between(1, 5) << 4);
-    }
-  }
-  return line;
-}
-
-// Flat runs: long runs of one tone (graphics, fills), 40 to 400 bytes each.
-inline std::vector<uint8_t> MakeFlatLine(uint64_t seed) {
-  std::vector<uint8_t> line(kLineBytes);
-  BenchRandom random(seed);
-  for (size_t x = 0; x < line.size();) {
-    const size_t len = std::min(line.size() - x, static_cast<size_t>(random.Between(40, 400)));
-    const int level = random.Below(6);
-    std::memset(line.data() + x, level << 4 | level, len);
-    x += len;
-  }
-  return line;
 }
 
 }  // namespace inkband::bench

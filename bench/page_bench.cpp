@@ -1,12 +1,15 @@
 // Whole pages through the ten calls: OutputOpen to OutputClose, one page per
 // job, every line handed over with its planes, every output list taken by a
 // sink that discards the bytes. Each iteration also copies the same page
-// input with one memcpy into a page-sized buffer, timed in the same way right
-// after the page, so the two figures share the machine's state of the moment.
+// input with one memcpy into a page-sized buffer, and reads it once more
+// without writing anything (an OR over 64-bit words), each timed right after
+// the job, so that all three figures share the machine's state of the moment.
+// The bare read is the floor for any pass over a page that is not in cache.
 //
 // Reported per benchmark:
 //   bytes_per_second  plane input through the library (manual time: the job only)
 //   vs_memcpy         time of the job / time of the memcpy of its input
+//   vs_read           time of the job / time of the bare read of its input
 //   memcpy_GBps       the memcpy's own rate in the same run
 //   out_bytes         printer bytes per page
 #include <benchmark/benchmark.h>
@@ -83,6 +86,22 @@ uint64_t Discard(const OutputList* list) noexcept {
   return bytes;
 }
 
+// Every byte of the page once, four words at a time, nothing written.
+uint64_t ReadPass(const uint8_t* bytes, size_t size) noexcept {
+  uint64_t a = 0, b = 0, c = 0, d = 0;
+  size_t i = 0;
+  for (; i + 32 <= size; i += 32) {
+    uint64_t w[4];
+    std::memcpy(w, bytes + i, sizeof w);
+    a |= w[0];
+    b |= w[1];
+    c |= w[2];
+    d |= w[3];
+  }
+  for (; i < size; ++i) a |= bytes[i];
+  return a | b | c | d;
+}
+
 void PutField(OutputParams& params, int offset, int16_t value) {
   auto* raw = reinterpret_cast<uint8_t*>(&params);
   raw[offset] = static_cast<uint8_t>(static_cast<uint16_t>(value) & 0xff);
@@ -147,7 +166,7 @@ void BM_Page(benchmark::State& state, PageKind kind) {
   const Page& page = CachedPage(kind);
   uint8_t* target = CopyTarget(page.Bytes());
   using Clock = std::chrono::steady_clock;
-  double jobSeconds = 0, copySeconds = 0;
+  double jobSeconds = 0, copySeconds = 0, readSeconds = 0;
   uint64_t outBytes = 0;
   for (auto _ : state) {
     uint64_t pageOut = 0;
@@ -158,6 +177,8 @@ void BM_Page(benchmark::State& state, PageKind kind) {
     std::memcpy(target, page.pixels.data(), page.Bytes());
     benchmark::ClobberMemory();
     const auto t2 = Clock::now();
+    benchmark::DoNotOptimize(ReadPass(page.pixels.data(), page.Bytes()));
+    const auto t3 = Clock::now();
     if (!ok) {
       state.SkipWithError(error.c_str());
       return;
@@ -166,12 +187,14 @@ void BM_Page(benchmark::State& state, PageKind kind) {
     state.SetIterationTime(job);
     jobSeconds += job;
     copySeconds += std::chrono::duration<double>(t2 - t1).count();
+    readSeconds += std::chrono::duration<double>(t3 - t2).count();
     outBytes = pageOut;
   }
   const double n = static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(page.Bytes()));
   state.counters["vs_memcpy"] = jobSeconds / copySeconds;
+  state.counters["vs_read"] = jobSeconds / readSeconds;
   state.counters["memcpy_GBps"] = static_cast<double>(page.Bytes()) * n / copySeconds / 1e9;
   state.counters["out_bytes"] = static_cast<double>(outBytes);
 }
