@@ -7,6 +7,7 @@
 #include <cctype>
 #include <string>
 
+#include "host_error.h"
 #include "stream_inspector.h"
 #include "tool_test_support.h"
 
@@ -117,6 +118,38 @@ TEST(RoundTripDeterminism, SameInputSameStream) {
   const PrintedJob b = PrintImages(settings, {ColourField(40, 33)});
   EXPECT_EQ(a.stream, b.stream);
   EXPECT_FALSE(a.stream.empty());
+}
+
+}  // namespace
+}  // namespace inkband::host::testing
+
+namespace inkband::host::testing {
+namespace {
+
+// Noise on the widest line a job takes, in every plane of the densest job:
+// every encoded line must still fit the library's line slot and band command,
+// so that the stream carries every dot.
+TEST(RoundTripWidest, NoiseAtTheLineLimitSurvivesWhole) {
+  const JobCase job{"seven planes", 410, 26, 0, false, 0, 600, false, true};
+  const JobLayout layout = DescribeJob(SettingsOf(job));
+  RasterImage noise(MaxLinePixels(layout.bitsPerPixel), 16, PixelFormat::kRgb);
+  uint32_t state = 12345;
+  for (uint8_t& v : noise.pixels) {
+    state = state * 1103515245u + 12345u;
+    v = static_cast<uint8_t>(1 + (state >> 16) % 254);
+  }
+  const PrintedJob printed = PrintImages(SettingsOf(job), {noise}, true);
+  const StreamReport report =
+      InspectStream(printed.stream.data(), printed.stream.size(), printed.layout, true);
+  ASSERT_FALSE(report.fault) << report.fault->problem;
+  ASSERT_EQ(report.pages.size(), 1u);
+  EXPECT_EQ(FirstDifference(printed.fed[0], report.pages[0].rasters), "");
+  EXPECT_EQ(PlanesWithInk(printed.fed[0]), 7);
+
+  VectorSink sink;
+  PrintJob wider(SettingsOf(job), sink);
+  EXPECT_THROW(wider.BeginPage(MaxLinePixels(layout.bitsPerPixel) + 1, PixelFormat::kRgb),
+               HostError);
 }
 
 }  // namespace
