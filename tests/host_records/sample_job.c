@@ -1,10 +1,11 @@
-/* Sample print jobs: three settings that between them give every plane kind
- * (six-level packed, five-level packed, unpacked at 4 bits and at 1 bit),
- * two pages each, in both call-sequence modes. A page has blank bands at its
- * top and between inked bands, planes that are blank on a line (no data, or
- * data that is all zero), odd margins on every plane, runs and literals for
- * PackBits, and ends inside a band, so that the page end writes a partly
- * filled band. */
+/* Sample print jobs. The first is the page of examples/print_sample.c (seven
+ * planes, one page); the other three are settings that between them give
+ * every plane kind (six-level packed, five-level packed, unpacked at 4 bits
+ * and at 1 bit), two pages each, with blank bands at the top and between
+ * inked bands, planes that are blank on a line (no data, or data that is all
+ * zero), odd margins on every plane, runs and literals for PackBits, every
+ * ESC ( r form, and a last band that the page end writes. Every job is
+ * printed in both call-sequence modes. */
 #include "sample_job.h"
 
 #include <stdio.h>
@@ -14,9 +15,14 @@ const char* const kSampleCallNames[SAMPLE_CALL_COUNT] = {
     "OutputOpen",    "OutputInitTwo",    "OutputInit",     "OutputClose", "OutputInitPart",
     "OutputProduce", "OutputProduceTwo", "OutputComplete", "OutputFlush", "OutputFormFeed"};
 
-enum { kWidth = 720, kPageLines = 100, kPages = 2, kMaxLineBytes = kWidth / 2 };
+enum { kMaxWidth = 960, kMaxLineBytes = kMaxWidth / 2 };
 
-typedef struct SampleJob {
+typedef struct SampleJob SampleJob;
+
+/* The level of plane p at pixel x of line y on page `page`; 0 is no ink. */
+typedef int (*PixelRule)(const SampleJob* job, int page, int p, int x, int y);
+
+struct SampleJob {
   const char* name;
   int16_t model;
   int16_t mediaCode;
@@ -25,16 +31,125 @@ typedef struct SampleJob {
   int planes;
   int bitsPerPixel;
   int levels[OUTPUT_MAX_PLANES]; /* a pixel of plane p takes 0 to levels[p] - 1 */
-} SampleJob;
+  int width;
+  int lines;
+  int pages;
+  int16_t rCommandMode[2]; /* per page, the second one for every later page */
+  int16_t leftMargin[OUTPUT_MAX_PLANES];
+  int16_t rightMargin[OUTPUT_MAX_PLANES];
+  int blankPlanesWithoutData; /* a blank plane line is handed over as data NULL */
+  PixelRule pixel;
+};
 
-/* What the plane configuration gives for these settings. */
+/* Blank bands at the top and between inked bands (whole bands in 16- and
+ * 8-line bands), solid runs, a line with ink in one plane only, and a ramp
+ * with literal stretches; the second page starts lower. */
+static int Bands(const SampleJob* job, int page, int p, int x, int y) {
+  const int top = y - 8 * page;
+  const int levels = job->levels[p];
+  if (top < 32) return 0;
+  if (top < 48) return (x / 24 + p) % 3 == 0 ? levels - 1 : 0;
+  if (top < 64) return p == 0 && top == 50 ? 1 + x % (levels - 1) : 0;
+  if (top < 80) return 0;
+  return (x / 8 + top + p) % levels;
+}
+
+/* The page of examples/print_sample.c, pixel for pixel, so that its streams
+ * can be compared with that program's: a ring, a wedge and bars in each
+ * plane, shifted so that they overlap, blank bands at the top, in the middle
+ * and at the bottom, and bars that reach into both margins. */
+static int Shapes(const SampleJob* job, int page, int p, int x, int y) {
+  const int max = job->levels[p] - 1;
+  const int cx = 240 + 70 * p, cy = 70;
+  const long dx = x - cx, dy = y - cy;
+  const long r2 = dx * dx + dy * dy;
+  (void)page;
+  if (y < 32 || (y >= 120 && y < 150) || y >= 210) return 0;
+  if (r2 > 40L * 40 && r2 < 56L * 56) return 1 + (int)((x / 8) % max);
+  if (y >= 150 && x >= 60 * p && x < 60 * p + 200 && (x - 60 * p) > 2 * (y - 150)) {
+    return 1 + ((x - 60 * p) * max) / 200 % max;
+  }
+  if (y >= 36 && y < 44) return 1 + (p + x / 64) % max;
+  return 0;
+}
+
+#define ODD_LEFT \
+  { 3, 8, 13, 18, 23, 28, 33 }
+#define ODD_RIGHT \
+  { 7, 10, 13, 16, 19, 22, 25 }
+#define EVEN_32 \
+  { 32, 32, 32, 32, 32, 32, 32 }
+
 static const SampleJob kJobs[] = {
+    /* The page of examples/print_sample.c: seven planes, 0-3 and 6 six-level
+     * packed, 4 and 5 sixteen-level unpacked. */
+    {.name = "sample",
+     .model = 410,
+     .mediaCode = 26,
+     .greyMode = 0,
+     .qualityCode = 0,
+     .planes = 7,
+     .bitsPerPixel = 4,
+     .levels = {6, 6, 6, 6, 16, 16, 6},
+     .width = 960,
+     .lines = 240,
+     .pages = 1,
+     .rCommandMode = {1, 1},
+     .leftMargin = EVEN_32,
+     .rightMargin = EVEN_32,
+     .blankPlanesWithoutData = 0,
+     .pixel = Shapes},
     /* SSSNSS: six-level packed planes and one unpacked 9-level plane. */
-    {"six-level", 410, 0, 0, 0, 6, 4, {6, 6, 6, 9, 6, 6}},
+    {.name = "six-level",
+     .model = 410,
+     .mediaCode = 0,
+     .greyMode = 0,
+     .qualityCode = 0,
+     .planes = 6,
+     .bitsPerPixel = 4,
+     .levels = {6, 6, 6, 9, 6, 6},
+     .width = 720,
+     .lines = 100,
+     .pages = 2,
+     .rCommandMode = {0, 2},
+     .leftMargin = ODD_LEFT,
+     .rightMargin = ODD_RIGHT,
+     .blankPlanesWithoutData = 1,
+     .pixel = Bands},
     /* FFFFFF: five-level packed planes. */
-    {"five-level", 410, 29, 0, 15, 6, 4, {5, 5, 5, 5, 5, 5}},
+    {.name = "five-level",
+     .model = 410,
+     .mediaCode = 29,
+     .greyMode = 0,
+     .qualityCode = 15,
+     .planes = 6,
+     .bitsPerPixel = 4,
+     .levels = {5, 5, 5, 5, 5, 5},
+     .width = 720,
+     .lines = 100,
+     .pages = 2,
+     .rCommandMode = {10, 3},
+     .leftMargin = ODD_LEFT,
+     .rightMargin = ODD_RIGHT,
+     .blankPlanesWithoutData = 1,
+     .pixel = Bands},
     /* B: one unpacked plane of 1 bit. */
-    {"grey", 410, 7, 1, 15, 1, 1, {2}},
+    {.name = "grey",
+     .model = 410,
+     .mediaCode = 7,
+     .greyMode = 1,
+     .qualityCode = 15,
+     .planes = 1,
+     .bitsPerPixel = 1,
+     .levels = {2},
+     .width = 720,
+     .lines = 100,
+     .pages = 2,
+     .rCommandMode = {2, 0},
+     .leftMargin = ODD_LEFT,
+     .rightMargin = ODD_RIGHT,
+     .blankPlanesWithoutData = 1,
+     .pixel = Bands},
 };
 
 static void PutField(uint8_t* settings, int offset, int16_t value) {
@@ -42,29 +157,15 @@ static void PutField(uint8_t* settings, int offset, int16_t value) {
   settings[offset + 1] = (uint8_t)((uint16_t)value >> 8);
 }
 
-/* The pixel of plane p at column x on line n of page `page`, or 0 for no
- * ink. Bands are 16 or 8 lines; the blank stretches are long enough to be
- * whole blank bands in both. */
-static int Pixel(const SampleJob* job, int page, int p, int n, int x) {
-  const int top = n - 8 * page; /* the second page starts lower */
-  const int levels = job->levels[p];
-  if (top < 32) return 0;
-  if (top < 48) return (x / 24 + p) % 3 == 0 ? levels - 1 : 0;         /* solid runs */
-  if (top < 64) return p == 0 && top == 50 ? 1 + x % (levels - 1) : 0; /* one plane, one line */
-  if (top < 80) return 0;
-  /* a ramp with literal stretches */
-  return (x / 8 + top + p) % levels;
-}
-
-/* Packs plane p of line n at the job's bits per pixel, first pixel in the
+/* Packs plane p of line y at the job's bits per pixel, first pixel in the
  * high bits. Returns 1 when the line has ink. */
-static int PackLine(const SampleJob* job, int page, int p, int n, uint8_t* out) {
+static int PackLine(const SampleJob* job, int page, int p, int y, uint8_t* out) {
   const int bits = job->bitsPerPixel;
   const int perByte = 8 / bits;
   int inked = 0;
-  memset(out, 0, kWidth / perByte);
-  for (int x = 0; x < kWidth; ++x) {
-    const int v = Pixel(job, page, p, n, x);
+  memset(out, 0, (size_t)(job->width / perByte));
+  for (int x = 0; x < job->width; ++x) {
+    const int v = job->pixel(job, page, p, x, y);
     if (v != 0) inked = 1;
     const int shift = 8 - bits * (x % perByte + 1);
     out[x / perByte] |= (uint8_t)(v << shift);
@@ -116,25 +217,24 @@ static int PrintJob(const SampleCalls* calls, const SampleJob* job, int mode, FI
   CHECK(calls->open(&handle), OUTPUT_VERSION);
   CHECK(calls->init(0, 0), OUTPUT_REFUSED);
   CHECK(calls->initTwo(&handle, settings, job->model), OUTPUT_OK);
-  for (int page = 0; page < kPages; ++page) {
-    /* The second page's header asks for the other ESC ( r form. */
-    PutField(settings, 160, (int16_t)(page == 0 ? 0 : 2));
+  for (int page = 0; page < job->pages; ++page) {
+    PutField(settings, 160, job->rCommandMode[page == 0 ? 0 : 1]);
     CHECK(calls->initPart(&handle, settings), OUTPUT_OK);
     /* A producing step that hands over nothing still needs its acknowledgement. */
     CHECK(calls->produce(&handle, 0, 0), OUTPUT_OK);
     CHECK(calls->complete(&handle, 0), OUTPUT_OK);
-    for (int n = 0; n < kPageLines; ++n) {
+    for (int y = 0; y < job->lines; ++y) {
       LineInput line;
       memset(&line, 0, sizeof line);
-      line.lineNumber = n;
+      line.lineNumber = y;
       for (int p = 0; p < job->planes; ++p) {
-        const int inked = PackLine(job, page, p, n, pixels[p]);
+        const int inked = PackLine(job, page, p, y, pixels[p]);
         /* Blank planes alternate between no data and all-zero data. */
-        if (!inked && (n + p) % 2 == 0) continue;
+        if (!inked && job->blankPlanesWithoutData && (y + p) % 2 == 0) continue;
         line.planes[p].data = pixels[p];
-        line.planes[p].width = kWidth;
-        line.planes[p].leftMargin = (int16_t)(3 + 5 * p);
-        line.planes[p].rightMargin = (int16_t)(7 + 3 * p);
+        line.planes[p].width = (int16_t)job->width;
+        line.planes[p].leftMargin = job->leftMargin[p];
+        line.planes[p].rightMargin = job->rightMargin[p];
       }
       CHECK(calls->produceTwo(&handle, &line, &list), OUTPUT_OK);
       const long n_bytes = WriteList(list, out);
@@ -194,7 +294,8 @@ int SampleRunAll(const SampleCalls* calls, const char* outDir) {
         ++failures;
         continue;
       }
-      printf("%s: %d pages, %d planes, %ld bytes\n", path, kPages, kJobs[j].planes, bytes);
+      printf("%s: %d page(s), %d planes, %ld bytes\n", path, kJobs[j].pages, kJobs[j].planes,
+             bytes);
     }
   }
   return failures == 0 ? 0 : 1;

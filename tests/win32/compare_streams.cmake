@@ -1,17 +1,18 @@
 # Runs the sample hosts of the three builds and compares their streams byte
 # for byte: the Windows hosts under the emulator (Wine), the native 64-bit
 # and the 32-bit Linux ones directly. Every host must write the same set of
-# streams, none of them empty.
+# streams, none of them empty. The native print_sample example prints the
+# same "sample" page; its streams must be those of the sample hosts too.
 cmake_minimum_required(VERSION 3.21)
 
-foreach(var EMULATOR DLL LOAD_DLL_HOST IMPORT_HOST NATIVE_HOST LINUX32_HOST WORK_DIR)
+foreach(var EMULATOR DLL LOAD_DLL_HOST IMPORT_HOST NATIVE_HOST LINUX32_HOST PRINT_SAMPLE WORK_DIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "compare_streams: ${var} not given")
   endif()
 endforeach()
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 
-foreach(host NATIVE_HOST LINUX32_HOST)
+foreach(host NATIVE_HOST LINUX32_HOST PRINT_SAMPLE)
   if(NOT EXISTS ${${host}})
     message("${${host}} not built: skipped")
     return()
@@ -19,11 +20,12 @@ foreach(host NATIVE_HOST LINUX32_HOST)
 endforeach()
 
 file(REMOVE_RECURSE ${WORK_DIR})
-set(runs windows-loaded windows-linked native linux32)
+set(runs windows-loaded windows-linked native linux32 print_sample)
 set(windows-loaded_command ${emulator} ${LOAD_DLL_HOST} ${DLL})
 set(windows-linked_command ${emulator} ${IMPORT_HOST})
 set(native_command ${NATIVE_HOST})
 set(linux32_command ${LINUX32_HOST})
+set(print_sample_command ${PRINT_SAMPLE})
 
 foreach(run ${runs})
   set(dir ${WORK_DIR}/${run})
@@ -42,18 +44,25 @@ set(failures "")
 if(NOT native_streams)
   list(APPEND failures "the native host wrote no stream")
 endif()
-foreach(run ${runs})
+# The sample hosts write every job's streams, print_sample its page's.
+set(hosts windows-loaded windows-linked linux32)
+set(sample_streams sample-mode0.prn sample-mode1.prn)
+foreach(run ${hosts})
   if(NOT "${${run}_streams}" STREQUAL "${native_streams}")
     list(APPEND failures "${run} wrote [${${run}_streams}], native [${native_streams}]")
   endif()
 endforeach()
+if(NOT "${print_sample_streams}" STREQUAL "${sample_streams}")
+  list(APPEND failures "print_sample wrote [${print_sample_streams}], not [${sample_streams}]")
+endif()
+
 foreach(stream ${native_streams})
   file(SIZE ${WORK_DIR}/native/${stream} size)
   if(size EQUAL 0)
     list(APPEND failures "${stream} is empty")
   endif()
   file(SHA256 ${WORK_DIR}/native/${stream} expected)
-  foreach(run ${runs})
+  foreach(run ${hosts} print_sample)
     if(EXISTS ${WORK_DIR}/${run}/${stream})
       file(SHA256 ${WORK_DIR}/${run}/${stream} got)
       if(NOT got STREQUAL expected)
