@@ -33,7 +33,7 @@ demo: build
 bench: deps
 	@scripts/install-deps --bench
 	@cmake --preset release >/dev/null
-	@cmake --build --preset release
+	@cmake --build --preset release --target inkband_bench
 	@build-release/bin/inkband_bench --benchmark_counters_tabular=true
 
 format:

@@ -201,18 +201,23 @@ void BM_Page(benchmark::State& state, PageKind kind) {
 
 BENCHMARK_CAPTURE(BM_Page, blank_six_level, PageKind::kBlankSix)
     ->UseManualTime()
+    ->MinTime(2.0)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Page, sparse_text_k, PageKind::kText)
     ->UseManualTime()
+    ->MinTime(2.0)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Page, sparse_text_cmyk, PageKind::kFourPlaneText)
     ->UseManualTime()
+    ->MinTime(2.0)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Page, photo_six_level, PageKind::kPhotoSix)
     ->UseManualTime()
+    ->MinTime(2.0)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Page, photo_seven_plane, PageKind::kPhotoSeven)
     ->UseManualTime()
+    ->MinTime(2.0)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
