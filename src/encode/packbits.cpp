@@ -149,10 +149,10 @@ int EncodeRunFirst(uint8_t* out, const uint8_t* in, size_t n, ScanPath path) noe
 constexpr size_t kMaskedMax = 32768;
 constexpr size_t kMaskWords = kMaskedMax / 64;
 
-// Bitmaps of the whole input: bit k of `same` says that bytes k and k + 1 are
-// equal, their neighbours show where bytes k, k + 1 and k + 2 are. They are built
-// in one vector pass; runs and the starts of runs of three are then found
-// with a bit scan each, however many of them the input holds.
+// A bitmap of the whole input: bit k says that bytes k and k + 1 are equal,
+// so two neighbouring bits show a run of three. It is built in one vector
+// pass (about the cost of copying the line); runs and the starts of runs of
+// three are then found with a bit scan each, however many the input holds.
 //
 //   word w of each map:  bytes 64 w .. 64 w + 63 (each compared with the
 //                        byte after it); bits that would compare a byte at
