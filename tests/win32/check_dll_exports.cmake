@@ -3,7 +3,10 @@
 #  - it imports nothing but KERNEL32 and msvcrt (no MinGW runtime DLL);
 #  - its import library offers the __stdcall symbols _imp__Name@N;
 #  - the library's own objects define the calls as _Name@N, which proves the
-#    __stdcall convention and one 32-bit slot (N / 4) per argument.
+#    __stdcall convention and one 32-bit slot (N / 4) per argument;
+#  - those objects take memory only from the global-memory calls: they use
+#    GlobalAlloc, GlobalLock, GlobalHandle, GlobalUnlock and GlobalFree, and
+#    no C or C++ allocator.
 #
 # cmake -DOBJDUMP=... -DNM=... -DDLL=... -DIMPLIB=... -DOBJECTS=... -P check_dll_exports.cmake
 cmake_minimum_required(VERSION 3.21)
@@ -59,7 +62,7 @@ foreach(dll_name IN LISTS imported)
 endforeach()
 
 function(defined_symbols file type out)
-  execute_process(COMMAND ${NM} ${file} OUTPUT_VARIABLE text RESULT_VARIABLE rc)
+  execute_process(COMMAND ${NM} ${ARGN} ${file} OUTPUT_VARIABLE text RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${NM} ${file} failed")
   endif()
@@ -75,6 +78,7 @@ endfunction()
 
 defined_symbols(${IMPLIB} "I" import_symbols)
 defined_symbols(${OBJECTS} "T" code_symbols)
+defined_symbols(${OBJECTS} "U" needed_symbols -u)
 foreach(call ${calls})
   if(NOT "__imp__${call}" IN_LIST import_symbols)
     list(APPEND failures "import library lacks __imp__${call}")
@@ -84,8 +88,20 @@ foreach(call ${calls})
   endif()
 endforeach()
 
+foreach(call GlobalAlloc@8 GlobalLock@4 GlobalHandle@4 GlobalUnlock@4 GlobalFree@4)
+  if(NOT "__imp__${call}" IN_LIST needed_symbols)
+    list(APPEND failures "the library's blocks do not use ${call}")
+  endif()
+endforeach()
+foreach(symbol IN LISTS needed_symbols)
+  # C allocators, and operator new and delete in their mangled forms.
+  if(symbol MATCHES "^_(malloc|calloc|realloc|free|strdup|_aligned_malloc)$|^__Z(nw|na|dl|da)")
+    list(APPEND failures "the library calls ${symbol} instead of its block routines")
+  endif()
+endforeach()
+
 if(failures)
   list(JOIN failures "\n  " text)
   message(FATAL_ERROR "${DLL}:\n  ${text}")
 endif()
-message(STATUS "${DLL}: exports the ten calls undecorated, imports only KERNEL32 and msvcrt")
+message(STATUS "${DLL}: the ten calls undecorated, only KERNEL32 and msvcrt, only global memory")
