@@ -12,9 +12,10 @@
 //   later one) | memory back | a call with a null address
 //
 // The host behaves as a correct host would after a failure: a line refused
-// for lack of memory (0xff94) is sent again by the next producing call,
-// unless the host ends the page or closes first. Out-of-order calls are part
-// of the program and must be refused without changing anything.
+// for lack of memory (0xff94) is sent again by the next line call (empty
+// producing steps may come between), unless the host ends the page or
+// closes first. Out-of-order calls are part of the program and must be
+// refused without changing anything.
 //
 // Checked on every call: the result; that the state moves exactly as the
 // transition tables say; that a failure is reported exactly when an
@@ -813,15 +814,16 @@ class Host {
   }
 
   void Line() {
-    std::unique_ptr<HostLine> line = model_.retry ? std::move(model_.retry) : MakeLine();
-    Produce(std::move(line));
+    if (model_.retry) {
+      Produce(std::move(model_.retry), true);
+    } else {
+      Produce(MakeLine(), false);
+    }
   }
 
+  // An empty producing step; after a failed line it must not cost the bands
+  // that the failed call completed.
   void ProduceNothing() {
-    if (model_.retry) {
-      Produce(std::move(model_.retry));
-      return;
-    }
     const Snapshot snap = Mark();
     const uint16_t r = OutputProduce(&handle_, 0x1234, 0x5678);
     NoAllocationSince(snap, "OutputProduce");
@@ -837,7 +839,7 @@ class Host {
     Commit(kProduce);
   }
 
-  void Produce(std::unique_ptr<HostLine> line) {
+  void Produce(std::unique_ptr<HostLine> line, bool retry) {
     OutputList* const kUntouched = reinterpret_cast<OutputList*>(uintptr_t{0x5a5a5a50});
     OutputList* list = kUntouched;
     const Snapshot snap = Mark();
@@ -846,6 +848,7 @@ class Host {
       Expect(r, OUTPUT_REFUSED, "OutputProduceTwo out of sequence");
       if (list != kUntouched) Fail("a refused call wrote its list variable", step_);
       NoAllocationSince(snap, "a refused OutputProduceTwo");
+      if (retry) model_.retry = std::move(line);  // still to be sent again
       return;
     }
     ModelPage& page = *OpenPage(model_);
