@@ -6,6 +6,12 @@
 // the job, so that all three figures share the machine's state of the moment.
 // The bare read is the floor for any pass over a page that is not in cache.
 //
+// Two feeds: the whole page held in memory (every byte comes from DRAM, as
+// when a host renders a page before printing it), and a band buffer (16
+// lines of every plane, 238 KB for six 4-bit planes, handed over again and
+// again as a host that renders band by band does; the input then stays in L2,
+// and the baselines copy and read that band once per band of the page).
+//
 // Reported per benchmark:
 //   bytes_per_second  plane input through the library (manual time: the job only)
 //   vs_memcpy         time of the job / time of the memcpy of its input
@@ -14,6 +20,7 @@
 //   out_bytes         printer bytes per page
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -27,6 +34,23 @@ namespace inkband::bench {
 namespace {
 
 enum class PageKind { kBlankSix, kText, kFourPlaneText, kPhotoSix, kPhotoSeven };
+enum class Feed { kPage, kBand };
+
+inline constexpr int kFeedBandLines = 16;
+// The band buffer holds these page lines: inside the photograph's picture
+// area, past its border.
+inline constexpr int kFeedBandFirst = 1008;
+
+// Where line y of the job comes from.
+const uint8_t* FeedLine(const Page& page, Feed feed, int y, int plane) noexcept {
+  if (feed == Feed::kPage) return page.Line(y, plane);
+  return page.Line(kFeedBandFirst + y % kFeedBandLines, plane);
+}
+
+size_t LineGroupBytes(const Page& page, int lines) noexcept {
+  return static_cast<size_t>(lines) * static_cast<size_t>(page.layout.planeCount) *
+         static_cast<size_t>(page.bytesPerLine);
+}
 
 // One page is kept at a time: the largest is 122 MB, and Google Benchmark
 // calls a benchmark function several times while it settles the iteration
@@ -120,7 +144,7 @@ OutputParams JobSettings(const PageLayout& layout) {
 }
 
 // One job of one page. Returns the printer bytes, or an error text.
-bool PrintPage(const Page& page, uint64_t& outBytes, std::string& error) {
+bool PrintPage(const Page& page, Feed feed, uint64_t& outBytes, std::string& error) {
   const OutputParams params = JobSettings(page.layout);
   OutputHandle handle = nullptr;
   if (OutputOpen(&handle) != OUTPUT_VERSION) {
@@ -136,7 +160,7 @@ bool PrintPage(const Page& page, uint64_t& outBytes, std::string& error) {
   for (int y = 0; ok && y < page.lines; ++y) {
     line.lineNumber = y;
     for (int p = 0; p < planes; ++p) {
-      line.planes[p].data = page.Line(y, p);
+      line.planes[p].data = FeedLine(page, feed, y, p);
       line.planes[p].width = static_cast<int16_t>(kPageWidth);
     }
     OutputList* list = nullptr;
@@ -162,7 +186,33 @@ bool PrintPage(const Page& page, uint64_t& outBytes, std::string& error) {
   return ok;
 }
 
-void BM_Page(benchmark::State& state, PageKind kind) {
+// The baselines over the same input as the job: the page at once, or the
+// band buffer once for every band of the page (the last band short).
+void CopyInput(const Page& page, Feed feed, uint8_t* target) noexcept {
+  if (feed == Feed::kPage) {
+    std::memcpy(target, page.pixels.data(), page.Bytes());
+    return;
+  }
+  for (int y = 0; y < page.lines; y += kFeedBandLines) {
+    const int lines = std::min(kFeedBandLines, page.lines - y);
+    std::memcpy(target, page.Line(kFeedBandFirst, 0), LineGroupBytes(page, lines));
+    benchmark::ClobberMemory();
+  }
+}
+
+uint64_t ReadInput(const Page& page, Feed feed) noexcept {
+  if (feed == Feed::kPage) return ReadPass(page.pixels.data(), page.Bytes());
+  uint64_t any = 0;
+  for (int y = 0; y < page.lines; y += kFeedBandLines) {
+    const int lines = std::min(kFeedBandLines, page.lines - y);
+    uint64_t band = ReadPass(page.Line(kFeedBandFirst, 0), LineGroupBytes(page, lines));
+    benchmark::DoNotOptimize(band);
+    any |= band;
+  }
+  return any;
+}
+
+void BM_Page(benchmark::State& state, PageKind kind, Feed feed) {
   const Page& page = CachedPage(kind);
   uint8_t* target = CopyTarget(page.Bytes());
   using Clock = std::chrono::steady_clock;
@@ -172,12 +222,12 @@ void BM_Page(benchmark::State& state, PageKind kind) {
     uint64_t pageOut = 0;
     std::string error;
     const auto t0 = Clock::now();
-    const bool ok = PrintPage(page, pageOut, error);
+    const bool ok = PrintPage(page, feed, pageOut, error);
     const auto t1 = Clock::now();
-    std::memcpy(target, page.pixels.data(), page.Bytes());
+    CopyInput(page, feed, target);
     benchmark::ClobberMemory();
     const auto t2 = Clock::now();
-    benchmark::DoNotOptimize(ReadPass(page.pixels.data(), page.Bytes()));
+    benchmark::DoNotOptimize(ReadInput(page, feed));
     const auto t3 = Clock::now();
     if (!ok) {
       state.SkipWithError(error.c_str());
@@ -199,26 +249,19 @@ void BM_Page(benchmark::State& state, PageKind kind) {
   state.counters["out_bytes"] = static_cast<double>(outBytes);
 }
 
-BENCHMARK_CAPTURE(BM_Page, blank_six_level, PageKind::kBlankSix)
-    ->UseManualTime()
-    ->MinTime(2.0)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Page, sparse_text_k, PageKind::kText)
-    ->UseManualTime()
-    ->MinTime(2.0)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Page, sparse_text_cmyk, PageKind::kFourPlaneText)
-    ->UseManualTime()
-    ->MinTime(2.0)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Page, photo_six_level, PageKind::kPhotoSix)
-    ->UseManualTime()
-    ->MinTime(2.0)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Page, photo_seven_plane, PageKind::kPhotoSeven)
-    ->UseManualTime()
-    ->MinTime(2.0)
-    ->Unit(benchmark::kMillisecond);
+#define INKBAND_PAGE_BENCHMARK(name, kind, feed) \
+  BENCHMARK_CAPTURE(BM_Page, name, kind, feed)   \
+      ->UseManualTime()                          \
+      ->MinTime(2.0)                             \
+      ->Unit(benchmark::kMillisecond)
+
+INKBAND_PAGE_BENCHMARK(blank_six_level, PageKind::kBlankSix, Feed::kPage);
+INKBAND_PAGE_BENCHMARK(sparse_text_k, PageKind::kText, Feed::kPage);
+INKBAND_PAGE_BENCHMARK(sparse_text_cmyk, PageKind::kFourPlaneText, Feed::kPage);
+INKBAND_PAGE_BENCHMARK(photo_six_level, PageKind::kPhotoSix, Feed::kPage);
+INKBAND_PAGE_BENCHMARK(photo_seven_plane, PageKind::kPhotoSeven, Feed::kPage);
+INKBAND_PAGE_BENCHMARK(blank_six_level_band, PageKind::kBlankSix, Feed::kBand);
+INKBAND_PAGE_BENCHMARK(photo_six_level_band, PageKind::kPhotoSix, Feed::kBand);
 
 }  // namespace
 }  // namespace inkband::bench
