@@ -78,6 +78,13 @@ std::vector<uint8_t> HostBytes(const std::vector<Field>& fields, size_t size) {
 
 uint64_t AddrValue(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
+// A field of a packed record, by value: the assertions take references,
+// which must not bind to a field that may sit at any address.
+template <typename T>
+T Value(T field) {
+  return field;
+}
+
 struct Buffers {
   uint8_t a[4] = {}, b[4] = {}, c[4] = {}, d[4] = {};
 };
@@ -93,8 +100,8 @@ TEST(HostRecordLayout, EveryFieldAtItsHostOffset) {
     std::vector<uint8_t> host = HostBytes(fields, sizeof(OutputChunk));
     OutputChunk chunk;
     std::memcpy(&chunk, host.data(), sizeof chunk);
-    EXPECT_EQ(chunk.bytes, buf.a);
-    EXPECT_EQ(chunk.length, 0xbeef);
+    EXPECT_EQ(Value(chunk.bytes), buf.a);
+    EXPECT_EQ(Value(chunk.length), 0xbeef);
     OutputChunk made{buf.a, 0xbeef};
     EXPECT_EQ(std::memcmp(&made, host.data(), host.size()), 0);
   }
@@ -103,8 +110,8 @@ TEST(HostRecordLayout, EveryFieldAtItsHostOffset) {
     std::vector<uint8_t> host = HostBytes(fields, sizeof(OutputList));
     OutputList list;
     std::memcpy(&list, host.data(), sizeof list);
-    EXPECT_EQ(list.count, 0x1234);
-    EXPECT_EQ(list.entries, reinterpret_cast<OutputChunk*>(buf.b));
+    EXPECT_EQ(Value(list.count), 0x1234);
+    EXPECT_EQ(Value(list.entries), reinterpret_cast<OutputChunk*>(buf.b));
     OutputList made{0x1234, reinterpret_cast<OutputChunk*>(buf.b)};
     EXPECT_EQ(std::memcmp(&made, host.data(), host.size()), 0);
   }
@@ -116,10 +123,10 @@ TEST(HostRecordLayout, EveryFieldAtItsHostOffset) {
     std::vector<uint8_t> host = HostBytes(fields, sizeof(OutputResult));
     OutputResult result;
     std::memcpy(&result, host.data(), sizeof result);
-    EXPECT_EQ(static_cast<void*>(result.list), buf.a);
-    EXPECT_EQ(static_cast<void*>(result.chunk), buf.b);
-    EXPECT_EQ(result.listBlock, buf.c);
-    EXPECT_EQ(result.chunkBlock, buf.d);
+    EXPECT_EQ(static_cast<void*>(Value(result.list)), buf.a);
+    EXPECT_EQ(static_cast<void*>(Value(result.chunk)), buf.b);
+    EXPECT_EQ(Value(result.listBlock), buf.c);
+    EXPECT_EQ(Value(result.chunkBlock), buf.d);
   }
   {
     std::vector<Field> fields = {{"lineNumber", 0, 4, 0x89abcdef}};
@@ -135,13 +142,13 @@ TEST(HostRecordLayout, EveryFieldAtItsHostOffset) {
     std::vector<uint8_t> host = HostBytes(fields, sizeof(LineInput));
     LineInput line;
     std::memcpy(&line, host.data(), sizeof line);
-    EXPECT_EQ(line.lineNumber, static_cast<int32_t>(0x89abcdefu));
+    EXPECT_EQ(Value(line.lineNumber), static_cast<int32_t>(0x89abcdefu));
     for (size_t p = 0; p < OUTPUT_MAX_PLANES; ++p) {
       SCOPED_TRACE("plane " + std::to_string(p));
-      EXPECT_EQ(line.planes[p].data, planes[p]);
-      EXPECT_EQ(line.planes[p].width, static_cast<int16_t>(0x7f00 + p));
-      EXPECT_EQ(line.planes[p].leftMargin, static_cast<int16_t>(0x0110 + p));
-      EXPECT_EQ(line.planes[p].rightMargin, static_cast<int16_t>(0xff80 + p));
+      EXPECT_EQ(Value(line.planes[p].data), planes[p]);
+      EXPECT_EQ(Value(line.planes[p].width), static_cast<int16_t>(0x7f00 + p));
+      EXPECT_EQ(Value(line.planes[p].leftMargin), static_cast<int16_t>(0x0110 + p));
+      EXPECT_EQ(Value(line.planes[p].rightMargin), static_cast<int16_t>(0xff80 + p));
     }
   }
   {
