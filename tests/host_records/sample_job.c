@@ -294,7 +294,7 @@ int SampleRunAll(const SampleCalls* calls, const char* outDir) {
         ++failures;
         continue;
       }
-      printf("%s: %d page(s), %d planes, %ld bytes\n", path, kJobs[j].pages, kJobs[j].planes,
+      printf("%s: %d page(s), %d plane(s), %ld bytes\n", path, kJobs[j].pages, kJobs[j].planes,
              bytes);
     }
   }
