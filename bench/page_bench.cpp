@@ -26,8 +26,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench_pages.h"
+#include "encode/dot_pack.h"
+#include "encode/packbits.h"
 #include "inkband/output.h"
 
 namespace inkband::bench {
@@ -262,6 +265,69 @@ INKBAND_PAGE_BENCHMARK(photo_six_level, PageKind::kPhotoSix, Feed::kPage);
 INKBAND_PAGE_BENCHMARK(photo_seven_plane, PageKind::kPhotoSeven, Feed::kPage);
 INKBAND_PAGE_BENCHMARK(blank_six_level_band, PageKind::kBlankSix, Feed::kBand);
 INKBAND_PAGE_BENCHMARK(photo_six_level_band, PageKind::kPhotoSix, Feed::kBand);
+
+// The two stages that cost most on the photograph, on its own plane lines:
+// the six-level packer on whole lines, and PackBits on the packed lines. The
+// dithered tones of a photograph leave many short runs in the packed codes,
+// which a line of uniform noise does not have. 64 lines of six planes
+// (952 KB) are cycled; the memcpy of the same bytes is timed in the same way.
+enum class PhotoStage { kPack, kPackBits };
+
+void BM_PhotoLines(benchmark::State& state, PhotoStage stage) {
+  constexpr int kLines = 64;
+  const Page& page = CachedPage(PageKind::kPhotoSix);
+  const int planes = page.layout.planeCount;
+  std::vector<std::vector<uint8_t>> input;
+  for (int y = kFeedBandFirst; y < kFeedBandFirst + kLines; ++y) {
+    for (int p = 0; p < planes; ++p) {
+      const uint8_t* line = page.Line(y, p);
+      if (stage == PhotoStage::kPack) {
+        input.emplace_back(line, line + page.bytesPerLine);
+        continue;
+      }
+      std::vector<uint8_t> packed(static_cast<size_t>(page.bytesPerLine));
+      const uint8_t edges[2] = {line[0], line[page.bytesPerLine - 1]};
+      const int n = PackSixLevel(packed.data(), line, static_cast<int16_t>(page.bytesPerLine),
+                                 nullptr, edges, 0);
+      packed.resize(static_cast<size_t>(n));
+      input.push_back(std::move(packed));
+    }
+  }
+  size_t bytes = 0;
+  for (const auto& line : input) bytes += line.size();
+  std::vector<uint8_t> out(PackBitsBound(static_cast<size_t>(page.bytesPerLine)));
+  using Clock = std::chrono::steady_clock;
+  double stageSeconds = 0, copySeconds = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (const auto& line : input) {
+      if (stage == PhotoStage::kPack) {
+        const uint8_t edges[2] = {line.front(), line.back()};
+        benchmark::DoNotOptimize(PackSixLevel(
+            out.data(), line.data(), static_cast<int16_t>(line.size()), nullptr, edges, 0));
+      } else {
+        benchmark::DoNotOptimize(
+            PackBitsEncode(out.data(), line.data(), static_cast<uint16_t>(line.size())));
+      }
+      benchmark::ClobberMemory();
+    }
+    const auto t1 = Clock::now();
+    for (const auto& line : input) {
+      std::memcpy(out.data(), line.data(), line.size());
+      benchmark::ClobberMemory();
+    }
+    const auto t2 = Clock::now();
+    const double seconds = std::chrono::duration<double>(t1 - t0).count();
+    state.SetIterationTime(seconds);
+    stageSeconds += seconds;
+    copySeconds += std::chrono::duration<double>(t2 - t1).count();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+  state.counters["vs_memcpy"] = stageSeconds / copySeconds;
+}
+
+BENCHMARK_CAPTURE(BM_PhotoLines, pack_six_level, PhotoStage::kPack)->UseManualTime();
+BENCHMARK_CAPTURE(BM_PhotoLines, packbits_packed, PhotoStage::kPackBits)->UseManualTime();
 
 }  // namespace
 }  // namespace inkband::bench
