@@ -46,7 +46,7 @@ for tool in gs hyperfine /usr/bin/time "$RASTERTOHP"; do
 done
 if [ ! -x "$INKBAND" ]; then
   echo "whole_process.sh: building $INKBAND (release preset)" >&2
-  (cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release --target inkband_tool)
+  (cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release --target inkband_tool) >&2
 fi
 
 mkdir -p "$WORK"
