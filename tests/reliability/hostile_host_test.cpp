@@ -553,5 +553,62 @@ TEST(NullAddresses, AreRefusedAndChangeNothing) {
   }
 }
 
+// Contexts share nothing: two jobs whose calls alternate give the streams
+// they give alone.
+TEST(Contexts, InterleavedJobsGiveTheirOwnStreams) {
+  blocks::BlockScope scope;
+  auto lines = [](const Settings& s, int32_t seed) {
+    std::vector<std::vector<uint8_t>> data;
+    for (int32_t n = 0; n < 40; ++n) {
+      std::vector<uint8_t> bytes(64);
+      for (size_t i = 0; i < bytes.size(); ++i) {
+        const int v = static_cast<int>((i * 13 + static_cast<size_t>(n * seed)) % 5);
+        bytes[i] = static_cast<uint8_t>(s.bitsPerPixel == 1 ? (i * 29 + n) & 0xff : v << 4 | v);
+      }
+      data.push_back(bytes);
+    }
+    return data;
+  };
+  const auto firstLines = lines(kOnePlane, 3);
+  const auto secondLines = lines(kFourSixLevel, 7);
+  auto send = [](Job& job, const Settings& s, const std::vector<uint8_t>& bytes, int32_t n) {
+    LineInput line{};
+    line.lineNumber = n * 3;
+    for (int p = 0; p < s.planes; ++p) {
+      line.planes[p] =
+          PlaneLine{bytes.data(), static_cast<int16_t>(bytes.size() * 8 / s.bitsPerPixel),
+                    static_cast<int16_t>(p), 0};
+    }
+    return job.Line(line);
+  };
+  auto alone = [&](const Settings& s, const std::vector<std::vector<uint8_t>>& data) {
+    Job job(s);
+    EXPECT_EQ(job.setUp(), OUTPUT_OK);
+    EXPECT_EQ(job.StartPage(), OUTPUT_OK);
+    for (int32_t n = 0; n < 40; ++n)
+      EXPECT_EQ(send(job, s, data[static_cast<size_t>(n)], n), OUTPUT_OK);
+    EXPECT_EQ(job.EndPage(false), OUTPUT_OK);
+    return job.stream();
+  };
+  const std::vector<uint8_t> first = alone(kOnePlane, firstLines);
+  const std::vector<uint8_t> second = alone(kFourSixLevel, secondLines);
+  ASSERT_NE(first, second);
+
+  Job a(kOnePlane);
+  Job b(kFourSixLevel);
+  ASSERT_EQ(a.setUp(), OUTPUT_OK);
+  ASSERT_EQ(b.setUp(), OUTPUT_OK);
+  ASSERT_EQ(a.StartPage(), OUTPUT_OK);
+  ASSERT_EQ(b.StartPage(), OUTPUT_OK);
+  for (int32_t n = 0; n < 40; ++n) {
+    ASSERT_EQ(send(a, kOnePlane, firstLines[static_cast<size_t>(n)], n), OUTPUT_OK);
+    ASSERT_EQ(send(b, kFourSixLevel, secondLines[static_cast<size_t>(n)], n), OUTPUT_OK);
+  }
+  ASSERT_EQ(b.EndPage(false), OUTPUT_OK);
+  ASSERT_EQ(a.EndPage(false), OUTPUT_OK);
+  EXPECT_EQ(a.stream(), first);
+  EXPECT_EQ(b.stream(), second);
+}
+
 }  // namespace
 }  // namespace inkband::reliability
