@@ -26,36 +26,26 @@
 // encodes them, decoded back to the printable pixels), lines lost only where
 // a page end failed; no block is left alive.
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "encode/dot_pack.h"
-#include "encode/dot_unpack.h"
-#include "encode/packbits.h"
-#include "encode/packbits_decode.h"
-#include "encode/span_trim.h"
+#include "call_model.h"
+#include "call_stream_check.h"
 #include "inkband/output.h"
-#include "stream_reader.h"
 #include "support/instrumented_blocks.h"
 
 namespace {
 
+using namespace inkband::fuzzing;
 namespace blocks = inkband::testing;
-
-[[noreturn]] void Fail(const char* what, long step) {
-  std::fprintf(stderr, "call sequence fuzzer: %s (program step %ld)\n", what, step);
-  std::abort();
-}
 
 // ---------------------------------------------------------------------------
 // Program input.
@@ -65,8 +55,15 @@ class Reader {
   Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   bool Empty() const { return pos_ >= size_; }
   uint8_t U8() { return pos_ < size_ ? data_[pos_++] : 0; }
-  uint16_t U16() { return static_cast<uint16_t>(U8() | U8() << 8); }
-  uint32_t U32() { return static_cast<uint32_t>(U16()) | static_cast<uint32_t>(U16()) << 16; }
+  // Read in a fixed order, so that every compiler takes the same program.
+  uint16_t U16() {
+    const uint16_t low = U8();
+    return static_cast<uint16_t>(low | U8() << 8);
+  }
+  uint32_t U32() {
+    const uint32_t low = U16();
+    return low | static_cast<uint32_t>(U16()) << 16;
+  }
 
  private:
   const uint8_t* data_;
@@ -90,162 +87,6 @@ class Random {
  private:
   uint64_t state_;
 };
-
-// ---------------------------------------------------------------------------
-// Jobs: settings whose planes are known from the configuration table.
-
-struct Job {
-  int16_t modelCode;
-  int16_t mediaCode;
-  int16_t greyMode;
-  int16_t qualityCode;
-  int16_t fourPlaneOverride;
-  int planeCount;  // 0: the set-up is refused
-  int bitsPerPixel;
-  int16_t kinds[OUTPUT_MAX_PLANES];
-};
-
-constexpr Job kJobs[] = {
-    {410, 7, 1, 15, 0, 1, 1, {0}},                    // one 1-bit plane
-    {410, 7, 0, 15, 0, 4, 1, {0, 0, 0, 0}},           // four 1-bit planes
-    {412, 29, 0, 0, 0, 6, 4, {2, 2, 2, 2, 0, 0}},     // six-level and 16-level planes
-    {410, 29, 0, 15, 0, 6, 4, {1, 1, 1, 1, 1, 1}},    // five-level planes
-    {411, 28, 0, 0, 0, 7, 4, {2, 2, 2, 2, 2, 2, 2}},  // seven planes
-    {410, 0, 0, 0, 1, 4, 4, {2, 2, 2, 2}},            // the four-plane override
-    {410, 0, 0, 0, 0, 6, 4, {2, 2, 2, 0, 2, 2}},      // 9-level plane among six-level ones
-    {410, 1, 0, 10, 0, 4, 4, {2, 2, 2, 2}},
-    {413, 29, 0, 10, 0, 0, 0, {0}},  // an empty table cell
-    {409, 7, 1, 15, 0, 0, 0, {0}},   // model codes outside 410-413
-    {414, 7, 1, 15, 0, 0, 0, {0}},
-};
-constexpr int kJobCount = static_cast<int>(sizeof(kJobs) / sizeof(kJobs[0]));
-
-const char* Letters(int planeCount) {
-  switch (planeCount) {
-    case 4:
-      return "CMYK";
-    case 6:
-      return "CMYKcm";
-    case 7:
-      return "CMYKcmR";
-    default:
-      return "K";
-  }
-}
-
-int Levels(const Job& job, int plane) {
-  if (job.bitsPerPixel == 1) return 2;
-  return job.kinds[plane] == 1 ? 5 : job.kinds[plane] == 2 ? 6 : 16;
-}
-
-void SetField(uint8_t* record, int offset, int16_t value) {
-  record[offset] = static_cast<uint8_t>(static_cast<uint16_t>(value) & 0xff);
-  record[offset + 1] = static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8);
-}
-
-// ---------------------------------------------------------------------------
-// The call-sequence machine, as its transition tables give it.
-
-enum Event { kSetUp = 1, kPageStart = 3, kProduce = 4, kComplete = 5, kFlush = 6, kFormFeed = 8 };
-
-std::optional<int> NextState(int mode, int state, int event) {
-  struct Row {
-    int mode, event, from, to;
-  };
-  static constexpr Row kRows[] = {
-      {0, 1, 1, 2},   {0, 3, 2, 3},   {0, 4, 3, 4},   {0, 5, 4, 3},   {0, 5, 5, 6},
-      {0, 5, 7, 2},   {0, 6, 3, 7},   {0, 6, 6, 7},   {1, 1, 9, 10},  {1, 3, 10, 11},
-      {1, 4, 11, 12}, {1, 5, 12, 11}, {1, 5, 13, 14}, {1, 5, 15, 10}, {1, 5, 17, 18},
-      {1, 5, 16, 19}, {1, 6, 10, 16}, {1, 6, 18, 16}, {1, 8, 11, 15}, {1, 8, 14, 15},
-  };
-  for (const Row& row : kRows) {
-    if (row.mode == mode && row.event == event && row.from == state) return row.to;
-  }
-  return std::nullopt;
-}
-
-// ---------------------------------------------------------------------------
-// What one plane line should become.
-
-struct PlaneExpect {
-  bool inked = false;
-  std::vector<uint8_t> encoded;  // as the band data carries it, without the 0x80
-  size_t decodedLength = 0;      // bytes the PackBits code stands for
-  std::vector<uint8_t> pixels;   // printable pixels, trailing zero bytes dropped
-};
-
-void TrimZeros(std::vector<uint8_t>& bytes) {
-  while (!bytes.empty() && bytes.back() == 0) bytes.pop_back();
-}
-
-int PixelAt(const uint8_t* data, int b, int32_t i) {
-  const int p = 8 / b;
-  return (data[i / p] >> (8 - b * (i % p + 1))) & ((1 << b) - 1);
-}
-
-void SetPixel(uint8_t* data, int b, int32_t i, int v) {
-  const int p = 8 / b;
-  const int shift = 8 - b * (i % p + 1);
-  data[i / p] = static_cast<uint8_t>((data[i / p] & ~(((1 << b) - 1) << shift)) | v << shift);
-}
-
-// The printable range ends at width - rightMargin or at width, whichever is
-// smaller; a plane with no data, with width equal to leftMargin, or with a
-// range that trimming refuses is blank on the line.
-PlaneExpect ExpectPlane(const PlaneLine& plane, int b, int16_t kind) {
-  PlaneExpect x;
-  if (plane.data == nullptr || plane.width == plane.leftMargin) return x;
-  const int32_t lo = plane.leftMargin;
-  const int32_t hi = plane.rightMargin > 0 ? plane.width - plane.rightMargin : plane.width;
-  const int32_t count = hi - lo;
-  if (lo < 0 || count < 0 || lo + count > 32767) return x;
-  int16_t f = static_cast<int16_t>(lo), m = static_cast<int16_t>(count);
-  uint8_t edges[2];
-  if (inkband::TrimSpan(plane.data, static_cast<int16_t>(b), &f, &m, edges) != 0) return x;
-  if (edges[0] == 0) return x;
-  x.inked = true;
-
-  // Encoded as line intake encodes it: the lead-in as a zero run, then each
-  // piece PackBits-coded on its own.
-  const size_t room = 2 * (static_cast<size_t>(f) / 128 + 2) +
-                      inkband::PackBitsBound(static_cast<size_t>(m) + 2) + 8;
-  std::vector<uint8_t> out(room);
-  size_t n = 0;
-  if (kind == 0) {
-    x.decodedLength = static_cast<size_t>(f) + 1 + static_cast<size_t>(m) + (edges[1] ? 1 : 0);
-    if (f > 0) n += inkband::PackBitsZeroRun(out.data() + n, f);
-    n += static_cast<size_t>(inkband::PackBitsEncode(out.data() + n, &edges[0], 1));
-    if (m > 0) {
-      n += static_cast<size_t>(
-          inkband::PackBitsEncode(out.data() + n, plane.data + f + 1, static_cast<uint16_t>(m)));
-    }
-    if (edges[1] != 0)
-      n += static_cast<size_t>(inkband::PackBitsEncode(out.data() + n, &edges[1], 1));
-  } else {
-    const int z = 2 * (f / 3);
-    const int c = m + 1 + (edges[1] != 0 ? 1 : 0);
-    std::vector<uint8_t> scratch(static_cast<size_t>(z) + 2 * static_cast<size_t>((c + 4) / 3) + 2);
-    const int r = inkband::kPackers[kind - 1](scratch.data() + z, plane.data + f,
-                                              static_cast<int16_t>(c), nullptr, edges, f);
-    x.decodedLength = static_cast<size_t>(z) + static_cast<size_t>(r);
-    if (z != 0) n += inkband::PackBitsZeroRun(out.data() + n, static_cast<int16_t>(z));
-    n += static_cast<size_t>(
-        inkband::PackBitsEncode(out.data() + n, scratch.data() + z, static_cast<uint16_t>(r)));
-  }
-  out.resize(n);
-  x.encoded = std::move(out);
-
-  // The printable pixels: whole bytes copied, the pixels before lo and from
-  // hi on cleared one by one in the two bytes that hold the range's ends.
-  const int p = 8 / b;
-  const size_t bytes = (static_cast<size_t>(hi) * static_cast<size_t>(b) + 7) / 8;
-  x.pixels.assign(plane.data, plane.data + bytes);
-  std::fill(x.pixels.begin(), x.pixels.begin() + lo / p, 0);
-  for (int32_t i = lo / p * p; i < lo; ++i) SetPixel(x.pixels.data(), b, i, 0);
-  for (int32_t i = hi; i < static_cast<int32_t>(bytes) * p; ++i) SetPixel(x.pixels.data(), b, i, 0);
-  TrimZeros(x.pixels);
-  return x;
-}
 
 // ---------------------------------------------------------------------------
 // A raster line as the host hands it over, with pixel buffers of exactly the
@@ -377,200 +218,6 @@ void FillPattern(uint8_t* data, int32_t pixels, int b, int levels, uint8_t patte
 }
 
 // ---------------------------------------------------------------------------
-// The model.
-
-struct ExpectedLine {
-  int64_t position;  // on the page, counted from line 0
-  std::array<PlaneExpect, OUTPUT_MAX_PLANES> planes;
-};
-
-struct ModelPage {
-  int16_t rCommandMode = 0;
-  bool hasOutput = false;  // a producing call succeeded: the page header was sent
-  std::vector<ExpectedLine> lines;
-  // Position state of the line count.
-  int64_t cursor = 0;  // position of the next line that does not advance
-  int64_t lastInked = 0;
-  bool firstPending = true;
-  // Lines at positions below this have reached the host; the others wait in
-  // the chain or the band store.
-  int64_t deliveredBelow = 0;
-  bool ended = false;        // the page end delivered everything
-  bool orphaned = false;     // the page end failed: its last band waits in the store
-  bool headerMaybe = false;  // a producing call failed before any succeeded
-};
-
-struct Model {
-  bool open = false;
-  int state = 1;
-  int mode = 0;
-  bool setUp = false;
-  Job job{};
-  int bandHeight = 16;
-  std::vector<ModelPage> pages;
-  std::vector<uint8_t> stream;      // everything the host received in this job
-  std::unique_ptr<HostLine> retry;  // a line that failed for lack of memory
-};
-
-constexpr int64_t kEverything = std::numeric_limits<int64_t>::max();
-
-ModelPage* OpenPage(Model& model) { return model.pages.empty() ? nullptr : &model.pages.back(); }
-
-// The page whose band store holds lines left by a failed page end (mode 1
-// only reaches it again, through the job's final flush).
-ModelPage* OrphanPage(Model& model) {
-  for (auto& page : model.pages) {
-    if (page.orphaned) return &page;
-  }
-  return nullptr;
-}
-
-void DropOrphans(Model& model) {
-  for (auto& page : model.pages) {
-    if (!page.orphaned) continue;
-    const int64_t keep = page.deliveredBelow;
-    page.lines.erase(std::remove_if(page.lines.begin(), page.lines.end(),
-                                    [&](const ExpectedLine& l) { return l.position >= keep; }),
-                     page.lines.end());
-    page.orphaned = false;
-  }
-}
-
-void Receive(Model& model, const OutputList* list, long step) {
-  if (list == nullptr) Fail("no list handed back", step);
-  for (uint16_t i = 0; i < list->count; ++i) {
-    const OutputChunk& chunk = list->entries[i];
-    if (chunk.length > 32768) Fail("a chunk longer than a buffer", step);
-    if (chunk.length != 0 && chunk.bytes == nullptr) Fail("a chunk without an address", step);
-    model.stream.insert(model.stream.end(), chunk.bytes, chunk.bytes + chunk.length);
-  }
-}
-
-// Decodes one line of the stream and compares it with what was sent.
-void CheckLine(const uint8_t* bytes, size_t length, const PlaneExpect& want, int16_t kind,
-               long step) {
-  if (length != want.encoded.size() || !std::equal(bytes, bytes + length, want.encoded.begin()))
-    Fail("a stored line is not encoded as line intake encodes it", step);
-  std::vector<uint8_t> decoded(want.decodedLength);
-  const auto d = inkband::PackBitsDecode(bytes, length, decoded.data(), decoded.size());
-  if (d.status != inkband::DecodeStatus::kOk || d.produced != want.decodedLength)
-    Fail("a stored line does not decode", step);
-  decoded.resize(d.produced);
-  if (kind != 0) {
-    std::vector<uint8_t> pixels(inkband::UnpackedLength(decoded.size()));
-    const auto u =
-        kind == 1
-            ? inkband::UnpackFiveLevel(decoded.data(), decoded.size(), pixels.data(), pixels.size())
-            : inkband::UnpackSixLevel(decoded.data(), decoded.size(), pixels.data(), pixels.size());
-    if (u.status != inkband::DecodeStatus::kOk) Fail("stored dot codes do not unpack", step);
-    pixels.resize(u.produced);
-    decoded = std::move(pixels);
-  }
-  TrimZeros(decoded);
-  if (decoded != want.pixels) Fail("a decoded line differs from the printable pixels sent", step);
-}
-
-int WantedRCommand(int16_t mode) { return mode == 10 ? -1 : mode == 1 ? 1 : mode == 2 ? 3 : 0; }
-
-// A page whose producing calls all failed may still have its header in the
-// chain (a call can fail after a band of the page was completed), and then a
-// page end delivers a page without bands. Such a page may or may not be in
-// the stream.
-bool Optional(const ModelPage& page) { return !page.hasOutput && page.headerMaybe; }
-
-bool Compatible(const ModelPage& want, const inkband::host::StreamPage& got, int h) {
-  if (got.bandHeight != h || got.rCommand != WantedRCommand(want.rCommandMode)) return false;
-  return !Optional(want) || got.bands.empty();
-}
-
-// Compares one page of the stream with the model's page, band by band.
-void CheckPage(const Model& model, const ModelPage& want, const inkband::host::StreamPage& got,
-               long step) {
-  const int h = model.bandHeight;
-  // The lines that must be there; the others may be missing.
-  const int64_t sure = want.ended ? kEverything : want.deliveredBelow;
-  std::map<int64_t, const ExpectedLine*> byPosition;
-  size_t sureCount = 0;
-  for (const auto& line : want.lines) {
-    byPosition[line.position] = &line;
-    sureCount += line.position < sure ? 1 : 0;
-  }
-  size_t seenSure = 0;
-
-  if (!got.bands.empty() && got.colours != Letters(model.job.planeCount))
-    Fail("colour list of a page", step);
-  if (got.bands.empty() && !got.colours.empty()) Fail("colour list without a band", step);
-  int64_t previous = -1;
-  for (const auto& band : got.bands) {
-    if (band.number <= previous) Fail("bands out of order", step);
-    previous = band.number;
-    if (band.planes.size() != static_cast<size_t>(model.job.planeCount))
-      Fail("a band without one ESC ( F per plane", step);
-    bool anyLine = false;
-    for (int pos = 0; pos < h; ++pos) {
-      const int64_t at = band.number * h + pos;
-      const auto it = byPosition.find(at);
-      const ExpectedLine* line = it == byPosition.end() ? nullptr : it->second;
-      if (line != nullptr) {
-        anyLine = true;
-        if (at < sure) ++seenSure;
-      }
-      for (int p = 0; p < model.job.planeCount; ++p) {
-        const auto& data = band.planes[static_cast<size_t>(p)];
-        const bool inked = line != nullptr && line->planes[static_cast<size_t>(p)].inked;
-        const size_t length = data.lines.empty() ? 0 : data.lines[static_cast<size_t>(pos)].length;
-        if (!inked) {
-          if (length != 0) Fail("a line where none was sent", step);
-          continue;
-        }
-        if (data.lines.empty()) Fail("an inked line missing from its band", step);
-        const auto& encoded = data.lines[static_cast<size_t>(pos)];
-        CheckLine(model.stream.data() + encoded.offset, encoded.length,
-                  line->planes[static_cast<size_t>(p)], model.job.kinds[p], step);
-      }
-    }
-    if (!anyLine) Fail("a band without any line was written", step);
-  }
-  if (seenSure != sureCount) Fail("an accepted line never reached the host", step);
-}
-
-// Reads the job's stream back and compares it with the model's pages.
-void CheckStream(const Model& model, long step) {
-  const inkband::host::StreamContents contents =
-      inkband::host::ReadCommandStream(model.stream.data(), model.stream.size());
-  if (contents.fault) {
-    std::fprintf(stderr, "stream fault at %zu: %s\n", contents.fault->offset,
-                 contents.fault->problem.c_str());
-    Fail("the stream does not read back", step);
-  }
-  std::vector<const ModelPage*> pages;
-  for (const auto& page : model.pages) {
-    if (page.hasOutput || Optional(page)) pages.push_back(&page);
-  }
-  // Which stream page each model page is: optional pages may be absent.
-  const size_t m = pages.size(), n = contents.pages.size();
-  std::vector<std::vector<char>> reach(m + 1, std::vector<char>(n + 1, 0));
-  reach[m][n] = 1;
-  for (size_t i = m; i-- > 0;) {
-    for (size_t j = 0; j <= n; ++j) {
-      const bool take = j < n && reach[i + 1][j + 1] &&
-                        Compatible(*pages[i], contents.pages[j], model.bandHeight);
-      const bool skip = Optional(*pages[i]) && reach[i + 1][j];
-      reach[i][j] = take || skip;
-    }
-  }
-  if (!reach[0][0]) Fail("pages in the stream differ from the pages sent", step);
-  size_t j = 0;
-  for (size_t i = 0; i < m; ++i) {
-    const bool take =
-        j < n && reach[i + 1][j + 1] && Compatible(*pages[i], contents.pages[j], model.bandHeight);
-    if (!take) continue;  // an optional page that is absent
-    CheckPage(model, *pages[i], contents.pages[j], step);
-    ++j;
-  }
-}
-
-// ---------------------------------------------------------------------------
 // The host.
 
 class Host {
@@ -670,6 +317,7 @@ class Host {
     if (handle_ == nullptr) Fail("open left no handle", step_);
     model_ = Model{};
     model_.open = true;
+    retry_.reset();
   }
 
   void SetUp() {
@@ -814,8 +462,8 @@ class Host {
   }
 
   void Line() {
-    if (model_.retry) {
-      Produce(std::move(model_.retry), true);
+    if (retry_) {
+      Produce(std::move(retry_), true);
     } else {
       Produce(MakeLine(), false);
     }
@@ -848,7 +496,7 @@ class Host {
       Expect(r, OUTPUT_REFUSED, "OutputProduceTwo out of sequence");
       if (list != kUntouched) Fail("a refused call wrote its list variable", step_);
       NoAllocationSince(snap, "a refused OutputProduceTwo");
-      if (retry) model_.retry = std::move(line);  // still to be sent again
+      if (retry) retry_ = std::move(line);  // still to be sent again
       return;
     }
     ModelPage& page = *OpenPage(model_);
@@ -912,7 +560,7 @@ class Host {
       Expect(r, OUTPUT_NO_MEMORY, "OutputProduceTwo with an allocation refused");
       if (list != kUntouched) Fail("a failed call wrote the list variable", step_);
       if (!page.hasOutput) page.headerMaybe = true;
-      model_.retry = std::move(line);
+      retry_ = std::move(line);
       return;
     }
     Expect(r, OUTPUT_OK, "OutputProduceTwo");
@@ -954,7 +602,7 @@ class Host {
       NoAllocationSince(snap, name);
       return;
     }
-    model_.retry.reset();  // the host gives up the line and ends the page
+    retry_.reset();  // the host gives up the line and ends the page
     // The page this call ends: the open one, or in mode 1 at the job's end
     // the one whose last band a failed form feed left in the store.
     const bool jobEnd = model_.mode == 1 && event == kFlush;
@@ -1005,6 +653,7 @@ class Host {
     if (blocks::LiveBlocks() != 0) Fail("blocks alive after close", step_);
     if (blocks::BadReleases() != 0) Fail("a block released twice or never allocated", step_);
     model_ = Model{};
+    retry_.reset();
   }
 
   // Calls whose output or input address is null: refused, nothing changes.
@@ -1066,6 +715,7 @@ class Host {
   Random rng_;
   OutputHandle handle_ = nullptr;
   Model model_;
+  std::unique_ptr<HostLine> retry_;  // a line that failed for lack of memory
   long step_ = 0;
   int32_t lastSent_ = 0;
   int64_t pixelBudget_ = 600000;
