@@ -11,6 +11,7 @@
 // lines of every plane, 238 KB for six 4-bit planes, handed over again and
 // again as a host that renders band by band does; the input then stays in L2,
 // and the baselines copy and read that band once per band of the page).
+// A third feed, for the blank page only, hands every plane over as NULL.
 //
 // Reported per benchmark:
 //   bytes_per_second  plane input through the library (manual time: the job only)
@@ -37,15 +38,18 @@ namespace inkband::bench {
 namespace {
 
 enum class PageKind { kBlankSix, kText, kFourPlaneText, kPhotoSix, kPhotoSeven };
-enum class Feed { kPage, kBand };
+enum class Feed { kPage, kBand, kNull };
 
 inline constexpr int kFeedBandLines = 16;
 // The band buffer holds these page lines: inside the photograph's picture
 // area, past its border.
 inline constexpr int kFeedBandFirst = 1008;
 
-// Where line y of the job comes from.
+// Where line y of the job comes from. The null feed hands every plane over as
+// NULL, as a host does that knows its blank planes; its baselines are those
+// of the page it stands for.
 const uint8_t* FeedLine(const Page& page, Feed feed, int y, int plane) noexcept {
+  if (feed == Feed::kNull) return nullptr;
   if (feed == Feed::kPage) return page.Line(y, plane);
   return page.Line(kFeedBandFirst + y % kFeedBandLines, plane);
 }
@@ -192,7 +196,7 @@ bool PrintPage(const Page& page, Feed feed, uint64_t& outBytes, std::string& err
 // The baselines over the same input as the job: the page at once, or the
 // band buffer once for every band of the page (the last band short).
 void CopyInput(const Page& page, Feed feed, uint8_t* target) noexcept {
-  if (feed == Feed::kPage) {
+  if (feed != Feed::kBand) {
     std::memcpy(target, page.pixels.data(), page.Bytes());
     return;
   }
@@ -204,7 +208,7 @@ void CopyInput(const Page& page, Feed feed, uint8_t* target) noexcept {
 }
 
 uint64_t ReadInput(const Page& page, Feed feed) noexcept {
-  if (feed == Feed::kPage) return ReadPass(page.pixels.data(), page.Bytes());
+  if (feed != Feed::kBand) return ReadPass(page.pixels.data(), page.Bytes());
   uint64_t any = 0;
   for (int y = 0; y < page.lines; y += kFeedBandLines) {
     const int lines = std::min(kFeedBandLines, page.lines - y);
@@ -265,6 +269,7 @@ INKBAND_PAGE_BENCHMARK(photo_six_level, PageKind::kPhotoSix, Feed::kPage);
 INKBAND_PAGE_BENCHMARK(photo_seven_plane, PageKind::kPhotoSeven, Feed::kPage);
 INKBAND_PAGE_BENCHMARK(blank_six_level_band, PageKind::kBlankSix, Feed::kBand);
 INKBAND_PAGE_BENCHMARK(photo_six_level_band, PageKind::kPhotoSix, Feed::kBand);
+INKBAND_PAGE_BENCHMARK(blank_six_level_null, PageKind::kBlankSix, Feed::kNull);
 
 // The two stages that cost most on the photograph, on its own plane lines:
 // the six-level packer on whole lines, and PackBits on the packed lines. The
