@@ -76,13 +76,14 @@ struct Page {
   int lines = 0;
   std::vector<uint8_t> pixels;
 
-  uint8_t* Line(int line, int plane) noexcept {
-    return pixels.data() +
-           (static_cast<size_t>(line) * layout.planeCount + static_cast<size_t>(plane)) *
-               static_cast<size_t>(bytesPerLine);
+  size_t Offset(int line, int plane) const noexcept {
+    return (static_cast<size_t>(line) * static_cast<size_t>(layout.planeCount) +
+            static_cast<size_t>(plane)) *
+           static_cast<size_t>(bytesPerLine);
   }
+  uint8_t* Line(int line, int plane) noexcept { return pixels.data() + Offset(line, plane); }
   const uint8_t* Line(int line, int plane) const noexcept {
-    return const_cast<Page*>(this)->Line(line, plane);
+    return pixels.data() + Offset(line, plane);
   }
   size_t Bytes() const noexcept { return pixels.size(); }
 };
