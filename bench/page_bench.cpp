@@ -6,12 +6,12 @@
 // the job, so that all three figures share the machine's state of the moment.
 // The bare read is the floor for any pass over a page that is not in cache.
 //
-// Two feeds: the whole page held in memory (every byte comes from DRAM, as
-// when a host renders a page before printing it), and a band buffer (16
-// lines of every plane, 238 KB for six 4-bit planes, handed over again and
-// again as a host that renders band by band does; the input then stays in L2,
-// and the baselines copy and read that band once per band of the page).
-// A third feed, for the blank page only, hands every plane over as NULL.
+// Three feeds: the whole page held in memory (every byte comes from DRAM, as
+// when a host renders a page before printing it); a band buffer (16 lines of
+// every plane, 238 KB for six 4-bit planes, handed over again and again as a
+// host that renders band by band does; the input then stays in L2, and the
+// baselines copy and read that band once per band of the page); and, for the
+// blank page only, every plane handed over as NULL.
 //
 // Reported per benchmark:
 //   bytes_per_second  plane input through the library (manual time: the job only)
@@ -150,7 +150,8 @@ OutputParams JobSettings(const PageLayout& layout) {
   return params;
 }
 
-// One job of one page. Returns the printer bytes, or an error text.
+// One job of one page. Adds its printer bytes to outBytes; on failure returns
+// false with the reason in error.
 bool PrintPage(const Page& page, Feed feed, uint64_t& outBytes, std::string& error) {
   const OutputParams params = JobSettings(page.layout);
   OutputHandle handle = nullptr;
