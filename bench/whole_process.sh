@@ -220,7 +220,7 @@ cups_filter() { # page
 }
 
 # Intermediate files for the second halves, and a check that both pipelines
-# produce something.
+# produce something and that our stream is sound.
 for page in photo text; do
   eval "${render_png[$page]}"
   eval "${render_pnm[$page]}"
@@ -230,6 +230,13 @@ for page in photo text; do
   for f in $page.ink $page.pcl; do
     if [ ! -s "$f" ]; then echo "whole_process.sh: $f is empty" >&2; exit 1; fi
   done
+  # Time only a stream that the inspector judges sound for the same job.
+  # shellcheck disable=SC2086  # the job options are several words
+  if ! "$INKBAND" inspect "$page.ink" ${print_args[$page]} >"$page.inspect" 2>&1; then
+    echo "whole_process.sh: $page.ink is not a sound stream:" >&2
+    cat "$page.inspect" >&2
+    exit 1
+  fi
 done
 
 summary=summary.txt
