@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "file_bytes.h"
 #include "host_error.h"
 #include "image_jpeg.h"
 #include "image_png.h"
@@ -46,20 +47,7 @@ RasterImage DecodeImage(const uint8_t* data, size_t size, const std::string& nam
 }
 
 RasterImage ReadImageFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    throw HostError(path + ": cannot open (" + std::strerror(errno) + ")");
-  }
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  }
-  const bool failed = std::ferror(file) != 0;
-  const int error = errno;
-  std::fclose(file);
-  if (failed) throw HostError(path + ": cannot read (" + std::strerror(error) + ")");
+  const std::vector<uint8_t> bytes = ReadFileBytes(path);
   return DecodeImage(bytes.data(), bytes.size(), path);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "file_bytes.h"
 #include "host_error.h"
 #include "image_png.h"
 #include "ink_preview.h"
@@ -34,33 +35,10 @@ std::string PreviewName(const std::string& prefix, int page) {
   return prefix + "-" + std::to_string(page) + ".png";
 }
 
-namespace {
-
-std::vector<uint8_t> ReadStream(const std::string& path) {
-  const bool standardInput = path == "-";
-  std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    throw host::HostError(path + ": cannot open (" + std::strerror(errno) + ")");
-  }
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  }
-  const bool failed = std::ferror(file) != 0;
-  const int error = errno;
-  if (!standardInput) std::fclose(file);
-  if (failed) throw host::HostError(path + ": cannot read (" + std::strerror(error) + ")");
-  return bytes;
-}
-
-}  // namespace
-
 int RunInspect(const InspectOptions& o) {
   const host::JobSettings settings = BuildSettings(o.job);
   const host::JobLayout layout = host::DescribeJob(settings);
-  const std::vector<uint8_t> stream = ReadStream(o.stream);
+  const std::vector<uint8_t> stream = host::ReadFileBytes(o.stream);
   const bool decode = !o.pngPrefix.empty();
   const host::StreamReport report =
       host::InspectStream(stream.data(), stream.size(), layout, decode);
