@@ -8,6 +8,7 @@
 #include <string>
 
 #include "inkband/output.h"
+#include "interface/output_context.h"
 
 namespace inkband::host {
 
@@ -15,13 +16,13 @@ inline constexpr int kSettingsSize = OUTPUT_PARAMS_SIZE;
 
 // Byte offsets of the interpreted fields of the settings record.
 enum SettingsField : int {
-  kFieldMediaCode = 2,
-  kFieldGreyMode = 16,
-  kFieldBandResolution = 22,
-  kFieldSequenceMode = 26,
-  kFieldQualityCode = 94,
-  kFieldFourPlaneOverride = 108,
-  kFieldRCommandMode = 160,
+  kFieldMediaCode = offsetof(OutputParams, mediaCode),
+  kFieldGreyMode = offsetof(OutputParams, greyMode),
+  kFieldBandResolution = offsetof(OutputParams, bandResolution),
+  kFieldSequenceMode = offsetof(OutputParams, sequenceMode),
+  kFieldQualityCode = offsetof(OutputParams, qualityCode),
+  kFieldFourPlaneOverride = offsetof(OutputParams, fourPlaneOverride),
+  kFieldRCommandMode = offsetof(OutputParams, rCommandMode),
 };
 
 inline constexpr int kFirstModelCode = 410;
@@ -31,12 +32,9 @@ struct JobSettings {
   int16_t modelCode = kFirstModelCode;
   std::array<uint8_t, kSettingsSize> record{};
 
-  int16_t Field(int offset) const noexcept {
-    return static_cast<int16_t>(record[offset] | record[offset + 1] << 8);
-  }
+  int16_t Field(int offset) const noexcept { return ParamsField(record.data(), offset); }
   void SetField(int offset, int16_t value) noexcept {
-    record[offset] = static_cast<uint8_t>(static_cast<uint16_t>(value) & 0xff);
-    record[offset + 1] = static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8);
+    SetParamsField(record.data(), offset, value);
   }
 };
 

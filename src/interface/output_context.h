@@ -12,6 +12,7 @@
 //        +- next -> ChainNode -> ...  further 32 KB buffers while a call writes
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -27,16 +28,17 @@ inline constexpr int32_t kScratchSize = 32768;
 inline constexpr int kListEntries = 16;
 inline constexpr int16_t kInterfaceVersion = 0x0106;
 
-// Byte offsets of the interpreted fields of the 190-byte settings record.
+// Byte offsets of the interpreted fields of the 190-byte settings record, as
+// the public record lays them out.
 enum ParamsOffset : int {
-  kParamModelCode = 0,
-  kParamMediaCode = 2,
-  kParamGreyMode = 16,
-  kParamBandResolution = 22,
-  kParamSequenceMode = 26,
-  kParamQualityCode = 94,
-  kParamFourPlaneOverride = 108,
-  kParamRCommandMode = 160,
+  kParamModelCode = offsetof(OutputParams, hostField),
+  kParamMediaCode = offsetof(OutputParams, mediaCode),
+  kParamGreyMode = offsetof(OutputParams, greyMode),
+  kParamBandResolution = offsetof(OutputParams, bandResolution),
+  kParamSequenceMode = offsetof(OutputParams, sequenceMode),
+  kParamQualityCode = offsetof(OutputParams, qualityCode),
+  kParamFourPlaneOverride = offsetof(OutputParams, fourPlaneOverride),
+  kParamRCommandMode = offsetof(OutputParams, rCommandMode),
 };
 
 // A signed 16-bit little-endian field of a settings record.
