@@ -225,6 +225,7 @@ void BM_Page(benchmark::State& state, PageKind kind, Feed feed) {
   uint8_t* target = CopyTarget(page.Bytes());
   using Clock = std::chrono::steady_clock;
   double jobSeconds = 0, copySeconds = 0, readSeconds = 0;
+  int64_t baselineRuns = 0;
   uint64_t outBytes = 0;
   for (auto _ : state) {
     uint64_t pageOut = 0;
@@ -232,11 +233,6 @@ void BM_Page(benchmark::State& state, PageKind kind, Feed feed) {
     const auto t0 = Clock::now();
     const bool ok = PrintPage(page, feed, pageOut, error);
     const auto t1 = Clock::now();
-    CopyInput(page, feed, target);
-    benchmark::ClobberMemory();
-    const auto t2 = Clock::now();
-    benchmark::DoNotOptimize(ReadInput(page, feed));
-    const auto t3 = Clock::now();
     if (!ok) {
       state.SkipWithError(error.c_str());
       return;
@@ -244,16 +240,30 @@ void BM_Page(benchmark::State& state, PageKind kind, Feed feed) {
     const double job = std::chrono::duration<double>(t1 - t0).count();
     state.SetIterationTime(job);
     jobSeconds += job;
-    copySeconds += std::chrono::duration<double>(t2 - t1).count();
-    readSeconds += std::chrono::duration<double>(t3 - t2).count();
     outBytes = pageOut;
+    // The baselines follow the job on every iteration, except where they
+    // take far longer than the job (the NULL feed): there they are sampled
+    // so as to spend no more than twice the job's time.
+    if (copySeconds + readSeconds <= 2 * jobSeconds) {
+      const auto t2 = Clock::now();
+      CopyInput(page, feed, target);
+      benchmark::ClobberMemory();
+      const auto t3 = Clock::now();
+      benchmark::DoNotOptimize(ReadInput(page, feed));
+      const auto t4 = Clock::now();
+      copySeconds += std::chrono::duration<double>(t3 - t2).count();
+      readSeconds += std::chrono::duration<double>(t4 - t3).count();
+      ++baselineRuns;
+    }
   }
-  const double n = static_cast<double>(state.iterations());
+  const double perJob = jobSeconds / static_cast<double>(state.iterations());
+  const double perCopy = copySeconds / static_cast<double>(baselineRuns);
+  const double perRead = readSeconds / static_cast<double>(baselineRuns);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(page.Bytes()));
-  state.counters["vs_memcpy"] = jobSeconds / copySeconds;
-  state.counters["vs_read"] = jobSeconds / readSeconds;
-  state.counters["memcpy_GBps"] = static_cast<double>(page.Bytes()) * n / copySeconds / 1e9;
+  state.counters["vs_memcpy"] = perJob / perCopy;
+  state.counters["vs_read"] = perJob / perRead;
+  state.counters["memcpy_GBps"] = static_cast<double>(page.Bytes()) / perCopy / 1e9;
   state.counters["out_bytes"] = static_cast<double>(outBytes);
 }
 
