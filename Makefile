@@ -25,7 +25,7 @@ test-asan: deps
 	@cmake --build --preset asan
 	ctest --preset asan
 
-test: test-default test-asan
+test: test-default test-asan test-32bit
 
 demo: build
 	@build/bin/inkband demo -o out
