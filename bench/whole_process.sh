@@ -17,9 +17,10 @@
 #   INKBAND=path/to/inkband RUNS=10 WORK=/tmp/wp bench/whole_process.sh
 #   bench/whole_process.sh --quick         3 runs, no 20-page memory run
 #
-# Needs ghostscript, cups (rastertohp), hyperfine and time (/usr/bin/time),
-# which `scripts/install-deps --bench` installs. The results go to $WORK:
-# hyperfine's Markdown and CSV tables and summary.txt.
+# Needs ghostscript, cups (rastertohp) and hyperfine, which
+# `scripts/install-deps --bench` installs, and GNU time (/usr/bin/time, Debian
+# package time). The results go to $WORK: hyperfine's Markdown and CSV tables
+# and summary.txt.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
