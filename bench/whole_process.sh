@@ -34,7 +34,7 @@ quick=0
 for arg in "$@"; do
   case "$arg" in
     --quick) quick=1; RUNS=3 ;;
-    -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,23p' "$0"; exit 0 ;;
     *) echo "whole_process.sh: unknown option '$arg'" >&2; exit 2 ;;
   esac
 done
