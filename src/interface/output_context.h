@@ -80,4 +80,7 @@ struct OutputContext {
   int16_t rCommandMode;
   inkband::CallState* callState;
   int16_t firstLinePending;
+  // Chain links that acknowledged lists released, kept with their buffers so
+  // that later calls reuse them instead of allocating; released at close.
+  inkband::ChainNode* spareLinks;
 };

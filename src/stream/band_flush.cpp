@@ -58,7 +58,7 @@ ChainNode* FlushBand(OutputContext* context, ChainNode* current) noexcept {
   if (last == nullptr) {
     // Nothing of a band that could not be written whole may reach the host,
     // and a later attempt must write the skip and the colour list again.
-    ChainTruncate(mark);
+    ChainTruncate(context, mark);
     context->blankBands = blankBands;
     context->colourListPending = colourListPending;
     return nullptr;

@@ -50,10 +50,40 @@ void ReleaseLinksAfter(ChainNode* keep) noexcept {
   keep->next = nullptr;
 }
 
+// Detaches the links after keep and keeps them, buffers and all, as spares of
+// the job; a link left without a buffer by a failed allocation is released.
+void RetireLinksAfter(OutputContext* context, ChainNode* keep) noexcept {
+  ChainNode* link = keep->next;
+  while (link != nullptr) {
+    ChainNode* following = link->next;
+    if (link->block == nullptr) {
+      BlockFree(&link);
+    } else {
+      link->next = context->spareLinks;
+      link->nextBlock = link->next;
+      context->spareLinks = link;
+    }
+    link = following;
+  }
+  keep->nextBlock = nullptr;
+  keep->next = nullptr;
+}
+
+void ReleaseSpareLinks(OutputContext* context) noexcept {
+  ChainNode* link = context->spareLinks;
+  while (link != nullptr) {
+    ChainNode* following = link->next;
+    BlockFree(&link->block);
+    BlockFree(&link);
+    link = following;
+  }
+  context->spareLinks = nullptr;
+}
+
 }  // namespace
 
 void ResetChain(OutputContext* context) noexcept {
-  FreeChainTail(context);
+  RetireLinksAfter(context, &context->bandChain);
   ChainNode& first = context->bandChain;
   first.start = BlockLock(first.block);
   first.write = first.start;
@@ -74,6 +104,18 @@ ChainNode* ChainNewNode(ChainNode* current) noexcept {
 
 ChainNode* ChainExtend(OutputContext* context, ChainNode* current) noexcept {
   if (!ListRoomFor(context, LinkCount(context) + 1)) return nullptr;
+  // A spare link from an earlier call serves as well as a new one: its old
+  // bytes are simply overwritten.
+  if (ChainNode* spare = context->spareLinks; spare != nullptr) {
+    context->spareLinks = spare->next;
+    spare->start = BlockLock(spare->block);
+    spare->write = spare->start;
+    spare->nextBlock = nullptr;
+    spare->next = nullptr;
+    current->nextBlock = spare;
+    current->next = spare;
+    return spare;
+  }
   return ChainNewNode(current);
 }
 
@@ -94,8 +136,8 @@ ChainMark ChainMarkEnd(OutputContext* context) noexcept {
   return ChainMark{last, last->write};
 }
 
-void ChainTruncate(ChainMark mark) noexcept {
-  ReleaseLinksAfter(mark.link);
+void ChainTruncate(OutputContext* context, ChainMark mark) noexcept {
+  RetireLinksAfter(context, mark.link);
   mark.link->write = mark.write;
 }
 
@@ -115,6 +157,9 @@ void FillOutputList(OutputContext* context, OutputList* list) noexcept {
   BlockUnlock(context->listArray);
 }
 
-void FreeChainTail(OutputContext* context) noexcept { ReleaseLinksAfter(&context->bandChain); }
+void FreeChainTail(OutputContext* context) noexcept {
+  ReleaseLinksAfter(&context->bandChain);
+  ReleaseSpareLinks(context);
+}
 
 }  // namespace inkband

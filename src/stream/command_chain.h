@@ -30,8 +30,8 @@ struct ChainMark {
   uint8_t* write;
 };
 
-// Releases every link after bandChain and makes bandChain the only, empty
-// link.
+// Makes bandChain the only, empty link. The links after it are kept as the
+// job's spares and reused, buffers and all, by later calls.
 void ResetChain(OutputContext* context) noexcept;
 
 // Attaches a new link with its own buffer behind current. Null when memory is
@@ -52,14 +52,16 @@ ChainNode* ChainLast(OutputContext* context) noexcept;
 
 ChainMark ChainMarkEnd(OutputContext* context) noexcept;
 
-// Releases the links after mark.link and moves its write position back.
-void ChainTruncate(ChainMark mark) noexcept;
+// Detaches the links after mark.link (they become spares) and moves its write
+// position back.
+void ChainTruncate(OutputContext* context, ChainMark mark) noexcept;
 
 // Describes every buffer of the chain in list, entries in listArray. A chain
 // whose first buffer is empty gives count 0.
 void FillOutputList(OutputContext* context, OutputList* list) noexcept;
 
-// Releases every link after bandChain with its buffer; bandChain keeps its own.
+// Releases every link after bandChain and every spare link, each with its
+// buffer; bandChain keeps its own.
 void FreeChainTail(OutputContext* context) noexcept;
 
 }  // namespace inkband

@@ -83,7 +83,7 @@ uint16_t TakeLine(OutputContext* context, const LineInput& line, OutputList* lis
     context->headerPending = 0;
   }
   auto undoCall = [&]() noexcept {
-    ChainTruncate(callMark);
+    ChainTruncate(context, callMark);
     context->headerPending = headerPending;
   };
 

@@ -3,7 +3,8 @@
 // neither do OutputInitPart, OutputProduce and OutputComplete, nor a call
 // whose band fits the first chain buffer. A band too big for that buffer is
 // the only reason a producing call allocates, which also shows that the
-// counting sees allocations when there are some.
+// counting sees allocations when there are some, and the buffers it took are
+// reused by later calls.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -157,14 +158,21 @@ TEST_P(LinePath, OnlyABandBiggerThanTheFirstBufferAllocates) {
   // A band of random lines whose commands need more than 32 KB does not: the
   // call that completes it needs further buffers, and only that call.
   const int16_t width = script_.bitsPerPixel == 1 ? 20000 : 2000;
+  std::vector<ScriptLine> big;
   for (int32_t n = 16; n < 32; ++n) {
-    ScriptLine line = MakeLine(n, width, 50);
-    const long allocations = Line(line);
+    big.push_back(MakeLine(n, width, 50));
+    const long allocations = Line(big.back());
     if (n < 31) {
       EXPECT_EQ(allocations, 0) << "line " << n;
     } else {
       EXPECT_GT(allocations, 0) << "the line that completes the band";
     }
+  }
+  // The same band again: the buffers that the acknowledged list released are
+  // reused, so even the call that completes it allocates nothing.
+  for (ScriptLine& line : big) {
+    line.number += 16;
+    EXPECT_EQ(Line(line), 0) << "line " << line.number;
   }
   OutputList* list = nullptr;
   ASSERT_EQ(OutputFlush(&handle_, &list), OUTPUT_OK);

@@ -292,8 +292,9 @@ std::vector<ScriptJob> SweepJobs() {
     ScriptPage page;
     page.rCommandMode = 1;
     for (int32_t n = 0; n < 16; ++n) page.lines.push_back(MakeLine(job, px, n, 4000, 70));
-    // The page's last band is wide too: its flush needs new buffers.
-    for (int32_t n = 40; n < 44; ++n) page.lines.push_back(MakeLine(job, px, n, 8000, 70));
+    // The page's last band is wider and fuller than the first: its flush
+    // needs more buffers than earlier calls left for reuse.
+    for (int32_t n = 32; n < 47; ++n) page.lines.push_back(MakeLine(job, px, n, 8000, 70));
     job.pages.push_back(page);
     ScriptPage second;
     for (int32_t n = 0; n < 3; ++n) second.lines.push_back(MakeLine(job, px, 7 * n, 61, 50));
