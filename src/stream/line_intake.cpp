@@ -138,13 +138,19 @@ uint16_t TakeLine(OutputContext* context, const LineInput& line, OutputList* lis
       PlaneBand& band = context->planeBands[i];
       band.start = BlockLock(band.block);
       used[i] = BandBodyUsed(band);
+      // Encode straight into the store while the longest possible line still
+      // fits behind the band's lines; only a nearly full store goes through
+      // the work buffer. Bytes behind the stored lines belong to no line, so
+      // a refused line leaves nothing behind either way.
+      uint8_t* const slot = band.start + used[i];
+      const bool direct = used[i] + kMaxEncodedLine <= kBandStoreSize;
       lengths[i] = EncodePlaneLine(context, context->planeKinds[i], line.planes[i].data, spans[i],
-                                   work, scratch);
+                                   direct ? slot : work, scratch);
       if (used[i] + lengths[i] + height > kMaxBandBody) {
         undoCall();
         return OUTPUT_REFUSED;
       }
-      std::memcpy(band.start + used[i], work, lengths[i]);
+      if (!direct) std::memcpy(slot, work, lengths[i]);
     }
 
     LineUndo undo{context->bandPos, context->lastInkedLine, context->firstLinePending, {}};
