@@ -1,29 +1,110 @@
 #include "file_bytes.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "host_error.h"
 
 namespace inkband::host {
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+namespace {
+
+// Large enough that a read call per buffer costs nothing beside decoding it.
+constexpr size_t kBufferBytes = 65536;
+
+}  // namespace
+
+InputBytes::InputBytes(const uint8_t* data, size_t size, std::string name)
+    : name_(std::move(name)), size_(size), start_(data), here_(data), available_(size) {}
+
+InputBytes::InputBytes(const std::string& path) : name_(path) {
   const bool standardInput = path == "-";
-  std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
+  file_ = standardInput ? stdin : std::fopen(path.c_str(), "rb");
+  if (file_ == nullptr) {
     throw HostError(path + ": cannot open (" + std::strerror(errno) + ")");
   }
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    bytes.insert(bytes.end(), chunk, chunk + n);
+  ownsFile_ = !standardInput;
+  struct stat info;
+  if (::fstat(::fileno(file_), &info) == 0 && S_ISREG(info.st_mode)) {
+    size_ = static_cast<uint64_t>(info.st_size);
   }
-  const bool failed = std::ferror(file) != 0;
-  const int error = errno;
-  if (!standardInput) std::fclose(file);
-  if (failed) throw HostError(path + ": cannot read (" + std::strerror(error) + ")");
+  buffer_.resize(kBufferBytes);
+  start_ = here_ = buffer_.data();
+}
+
+InputBytes::~InputBytes() {
+  if (ownsFile_) std::fclose(file_);
+}
+
+bool InputBytes::Refill() noexcept {
+  if (file_ == nullptr || readError_ != 0) return false;
+  // Keep the unconsumed bytes, moved to the front.
+  uint8_t* front = buffer_.data();
+  consumedBefore_ += static_cast<uint64_t>(here_ - start_);
+  std::memmove(front, here_, available_);
+  start_ = here_ = front;
+  const size_t n = std::fread(front + available_, 1, buffer_.size() - available_, file_);
+  if (n == 0 && std::ferror(file_) != 0) readError_ = errno != 0 ? errno : EIO;
+  available_ += n;
+  return n > 0;
+}
+
+size_t InputBytes::Fill(size_t n) noexcept {
+  n = std::min(n, file_ != nullptr ? buffer_.size() : available_);
+  while (available_ < n && Refill()) {
+  }
+  return available_;
+}
+
+size_t InputBytes::Read(uint8_t* out, size_t n) noexcept {
+  size_t done = std::min(n, available_);
+  if (done > 0) std::memcpy(out, here_, done);
+  Skip(done);
+  if (done == n || file_ == nullptr) return done;
+  // Large reads go straight to the caller; small ones through the buffer.
+  if (n - done >= buffer_.size() / 2) {
+    while (done < n && readError_ == 0) {
+      const size_t got = std::fread(out + done, 1, n - done, file_);
+      consumedBefore_ += got;
+      done += got;
+      if (got == 0) {
+        if (std::ferror(file_) != 0) readError_ = errno != 0 ? errno : EIO;
+        break;
+      }
+    }
+    return done;
+  }
+  while (done < n && Refill()) {
+    const size_t take = std::min(n - done, available_);
+    std::memcpy(out + done, here_, take);
+    Skip(take);
+    done += take;
+  }
+  return done;
+}
+
+std::optional<uint64_t> InputBytes::Remaining() const noexcept {
+  if (!size_) return std::nullopt;
+  const uint64_t consumed = consumedBefore_ + static_cast<uint64_t>(here_ - start_);
+  return *size_ > consumed ? *size_ - consumed : 0;
+}
+
+void InputBytes::CheckRead() const {
+  if (readError_ != 0) {
+    throw HostError(name_ + ": cannot read (" + std::strerror(readError_) + ")");
+  }
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  InputBytes in(path);
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[kBufferBytes];
+  size_t n;
+  while ((n = in.Read(chunk, sizeof chunk)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  in.CheckRead();
   return bytes;
 }
 

@@ -2,10 +2,14 @@
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "host_error.h"
 #include "image_reader.h"
@@ -15,9 +19,10 @@ namespace inkband::host {
 namespace {
 
 // libjpeg reports errors through a callback that must not return; it jumps
-// back into DecodeJpeg, which then cleans up and throws. Warnings (such as
-// "premature end of data", which libjpeg would paper over with grey) are
-// treated as errors too: a damaged file is refused, not printed half-grey.
+// back into StartJpeg or ReadJpegRow, whose row source then cleans up and
+// throws. Warnings (such as "premature end of data", which libjpeg would
+// paper over with grey) are treated as errors too: a damaged file is
+// refused, not printed half-grey.
 struct JpegErrors {
   jpeg_error_mgr manager;
   std::jmp_buf jump;
@@ -42,77 +47,170 @@ bool LooksLikeJpeg(const uint8_t* data, size_t size) noexcept {
 
 namespace {
 
-enum class JpegOutcome { kDecoded, kFailed, kTooLarge };
+// A libjpeg data source over InputBytes. At the end of the data it inserts an
+// end-of-image marker with the usual warning, which OnJpegMessage turns into
+// an error.
+struct JpegSource {
+  jpeg_source_mgr manager;  // first, so that the library's pointer is ours
+  InputBytes* in;
+  JOCTET buffer[16384];
+};
 
-// Runs libjpeg over the data into *out. The jump target lives here and every
-// object that survives a jump lives in the caller, so nothing this frame
-// changes between setjmp and longjmp is read afterwards.
-JpegOutcome RunDecoder(const uint8_t* data, size_t size, RasterImage* out, JpegErrors* errors,
-                       jpeg_decompress_struct* info) {
-  if (setjmp(errors->jump) != 0) return JpegOutcome::kFailed;
-  jpeg_create_decompress(info);
-  jpeg_mem_src(info, data, static_cast<unsigned long>(size));
-  jpeg_read_header(info, TRUE);
+void InitJpegSource(j_decompress_ptr) {}
+void TermJpegSource(j_decompress_ptr) {}
+
+boolean FillJpegSource(j_decompress_ptr info) {
+  auto* source = reinterpret_cast<JpegSource*>(info->src);
+  size_t n = source->in->Read(source->buffer, sizeof source->buffer);
+  if (n == 0) {
+    WARNMS(info, JWRN_JPEG_EOF);
+    source->buffer[0] = 0xff;
+    source->buffer[1] = JPEG_EOI;
+    n = 2;
+  }
+  source->manager.next_input_byte = source->buffer;
+  source->manager.bytes_in_buffer = n;
+  return TRUE;
+}
+
+void SkipJpegSource(j_decompress_ptr info, long count) {
+  jpeg_source_mgr& manager = *info->src;
+  while (count > static_cast<long>(manager.bytes_in_buffer)) {
+    count -= static_cast<long>(manager.bytes_in_buffer);
+    FillJpegSource(info);
+  }
+  if (count > 0) {
+    manager.next_input_byte += count;
+    manager.bytes_in_buffer -= static_cast<size_t>(count);
+  }
+}
+
+// Everything that survives a jump out of libjpeg lives here, owned by the
+// row source; the functions that set the jump target (StartJpeg,
+// ReadJpegRow) read nothing of their own frame after it.
+struct JpegDecode {
+  jpeg_decompress_struct info;
+  JpegErrors errors;
+  JpegSource source;
+  bool created = false;
+  bool tooLarge = false;
   PixelFormat format = PixelFormat::kRgb;
-  switch (info->jpeg_color_space) {
+  unsigned width = 0, height = 0;
+};
+
+bool StartJpeg(JpegDecode* d) {
+  if (setjmp(d->errors.jump) != 0) return false;
+  jpeg_create_decompress(&d->info);
+  d->created = true;
+  d->info.src = &d->source.manager;
+  jpeg_read_header(&d->info, TRUE);
+  switch (d->info.jpeg_color_space) {
     case JCS_GRAYSCALE:
-      info->out_color_space = JCS_GRAYSCALE;
-      format = PixelFormat::kGrey;
+      d->info.out_color_space = JCS_GRAYSCALE;
+      d->format = PixelFormat::kGrey;
       break;
     case JCS_CMYK:
     case JCS_YCCK:
-      info->out_color_space = JCS_CMYK;
-      format = PixelFormat::kCmyk;
+      d->info.out_color_space = JCS_CMYK;
+      d->format = PixelFormat::kCmyk;
       break;
     default:
-      info->out_color_space = JCS_RGB;
+      d->info.out_color_space = JCS_RGB;
       break;
   }
-  jpeg_calc_output_dimensions(info);
-  out->width = static_cast<int>(info->output_width);
-  out->height = static_cast<int>(info->output_height);
-  if (info->output_width == 0 || info->output_height == 0 || info->output_width > kMaxImageSide ||
-      info->output_height > kMaxImageSide ||
-      int64_t{info->output_width} * info->output_height > kMaxImagePixels ||
-      info->output_components != Channels(format)) {
-    return JpegOutcome::kTooLarge;
+  jpeg_calc_output_dimensions(&d->info);
+  d->width = d->info.output_width;
+  d->height = d->info.output_height;
+  if (d->width == 0 || d->height == 0 || d->width > kMaxImageSide || d->height > kMaxImageSide ||
+      int64_t{d->width} * d->height > kMaxImagePixels ||
+      d->info.output_components != Channels(d->format)) {
+    d->tooLarge = true;
+    return false;
   }
-  *out = RasterImage(static_cast<int>(info->output_width), static_cast<int>(info->output_height),
-                     format);
-  jpeg_start_decompress(info);
-  while (info->output_scanline < info->output_height) {
-    JSAMPROW row = out->Row(static_cast<int>(info->output_scanline));
-    jpeg_read_scanlines(info, &row, 1);
-  }
-  jpeg_finish_decompress(info);
-  // Adobe writes CMYK JPEGs with inverted values (255 = no ink).
-  if (format == PixelFormat::kCmyk && info->saw_Adobe_marker) {
-    for (uint8_t& value : out->pixels) value = static_cast<uint8_t>(255 - value);
-  }
-  return JpegOutcome::kDecoded;
+  jpeg_start_decompress(&d->info);
+  return true;
 }
+
+// Decodes the next scanline; after the last one, reads to the end of image.
+bool ReadJpegRow(JpegDecode* d, uint8_t* row, bool last) {
+  if (setjmp(d->errors.jump) != 0) return false;
+  JSAMPROW rows[1] = {row};
+  if (jpeg_read_scanlines(&d->info, rows, 1) != 1) {
+    std::snprintf(d->errors.message, sizeof d->errors.message, "no scanline delivered");
+    return false;
+  }
+  if (last) jpeg_finish_decompress(&d->info);
+  return true;
+}
+
+class JpegRows final : public ImageRows {
+ public:
+  explicit JpegRows(std::unique_ptr<InputBytes> in) : in_(std::move(in)) {
+    std::memset(&d_.info, 0, sizeof d_.info);
+    d_.info.err = jpeg_std_error(&d_.errors.manager);
+    d_.errors.manager.error_exit = OnJpegError;
+    d_.errors.manager.emit_message = OnJpegMessage;
+    d_.errors.message[0] = '\0';
+    d_.source.in = in_.get();
+    jpeg_source_mgr& source = d_.source.manager;
+    source.next_input_byte = nullptr;
+    source.bytes_in_buffer = 0;
+    source.init_source = InitJpegSource;
+    source.fill_input_buffer = FillJpegSource;
+    source.skip_input_data = SkipJpegSource;
+    source.resync_to_restart = jpeg_resync_to_restart;
+    source.term_source = TermJpegSource;
+    const bool started = StartJpeg(&d_);
+    if (d_.tooLarge) {
+      Release();
+      throw HostError(name() + ": JPEG of " + std::to_string(d_.width) + " x " +
+                      std::to_string(d_.height) + " pixels is not supported");
+    }
+    if (!started) Fail();
+    SetShape(static_cast<int>(d_.width), static_cast<int>(d_.height), d_.format);
+    // Adobe writes CMYK JPEGs with inverted values (255 = no ink).
+    invert_ = d_.format == PixelFormat::kCmyk && d_.info.saw_Adobe_marker;
+    row_.resize(RowBytes());
+  }
+  ~JpegRows() override { Release(); }
+
+ private:
+  void Release() noexcept {
+    if (d_.created) jpeg_destroy_decompress(&d_.info);
+    d_.created = false;
+  }
+
+  [[noreturn]] void Fail() {
+    Release();
+    in_->CheckRead();
+    throw HostError(name() + ": truncated or corrupt JPEG (" + d_.errors.message + ")");
+  }
+
+  const uint8_t* DecodeRow(int y) override {
+    if (!ReadJpegRow(&d_, row_.data(), y + 1 == height())) Fail();
+    if (invert_) {
+      for (uint8_t& value : row_) value = static_cast<uint8_t>(255 - value);
+    }
+    return row_.data();
+  }
+
+  const std::string& name() const noexcept override { return in_->name(); }
+
+  std::unique_ptr<InputBytes> in_;
+  JpegDecode d_;
+  bool invert_ = false;
+  std::vector<uint8_t> row_;
+};
 
 }  // namespace
 
+std::unique_ptr<ImageRows> OpenJpegRows(std::unique_ptr<InputBytes> in) {
+  return std::make_unique<JpegRows>(std::move(in));
+}
+
 RasterImage DecodeJpeg(const uint8_t* data, size_t size, const std::string& name) {
-  jpeg_decompress_struct info;
-  JpegErrors errors;
-  std::memset(&info, 0, sizeof info);
-  info.err = jpeg_std_error(&errors.manager);
-  errors.manager.error_exit = OnJpegError;
-  errors.manager.emit_message = OnJpegMessage;
-  errors.message[0] = '\0';
-  RasterImage out;
-  const JpegOutcome outcome = RunDecoder(data, size, &out, &errors, &info);
-  jpeg_destroy_decompress(&info);
-  if (outcome == JpegOutcome::kFailed) {
-    throw HostError(name + ": truncated or corrupt JPEG (" + errors.message + ")");
-  }
-  if (outcome == JpegOutcome::kTooLarge) {
-    throw HostError(name + ": JPEG of " + std::to_string(out.width) + " x " +
-                    std::to_string(out.height) + " pixels is not supported");
-  }
-  return out;
+  JpegRows rows(std::make_unique<InputBytes>(data, size, name));
+  return ReadAllRows(rows);
 }
 
 }  // namespace inkband::host

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include "host_error.h"
 #include "image_reader.h"
@@ -19,17 +21,19 @@ bool LooksLikePng(const uint8_t* data, size_t size) noexcept {
 namespace {
 
 // libpng reports errors through a callback that must not return; it jumps
-// back into RunPngDecoder. Everything that outlives the jump lives in this
-// record, which the caller owns, so nothing the jumping frame changed is read
-// afterwards.
+// back into the function that called into libpng (StartPng, ReadPngRow).
+// Everything that outlives the jump lives in this record, which the row
+// source owns, so nothing the jumping frame changed is read afterwards.
 struct PngDecode {
-  const uint8_t* data = nullptr;
-  size_t size = 0;
-  size_t pos = 0;
+  InputBytes* in = nullptr;
   char message[200] = "";
   png_uint_32 width = 0, height = 0;
   bool tooLarge = false;
+  bool interlaced = false;
   int channels = 0;
+  size_t rowBytes = 0;
+  // One row of samples; the whole image for an interlaced file, whose passes
+  // each touch every row.
   std::vector<uint8_t> samples;
   std::vector<png_bytep> rows;
 };
@@ -44,15 +48,14 @@ void OnPngWarning(png_structp, png_const_charp) {}
 
 void ReadPngBytes(png_structp png, png_bytep out, size_t n) {
   auto* state = static_cast<PngDecode*>(png_get_io_ptr(png));
-  if (state->size - state->pos < n) png_error(png, "read beyond end of data");
-  std::memcpy(out, state->data + state->pos, n);
-  state->pos += n;
+  if (state->in->Read(out, n) < n) png_error(png, "read beyond end of data");
 }
 
-// Reads the whole image as 8-bit grey, grey+alpha, RGB or RGBA samples.
-// Sixteen-bit samples are scaled to eight bits as they stand (v / 257): they
-// are encoded like eight-bit ones, only finer, and are printed the same way.
-bool RunPngDecoder(png_structp png, png_infop info, PngDecode* state) {
+// Reads the header and sets libpng up to deliver 8-bit grey, grey+alpha, RGB
+// or RGBA samples. Sixteen-bit samples are scaled to eight bits as they stand
+// (v / 257): they are encoded like eight-bit ones, only finer, and are
+// printed the same way. An interlaced image is decoded whole here.
+bool StartPng(png_structp png, png_infop info, PngDecode* state) {
   if (setjmp(png_jmpbuf(png)) != 0) return false;
   png_set_read_fn(png, state, ReadPngBytes);
   png_read_info(png, info);
@@ -67,7 +70,8 @@ bool RunPngDecoder(png_structp png, png_infop info, PngDecode* state) {
   // Deflate packs at most about 1032 bytes into one, so data far shorter
   // than the image needs is refused before its memory is taken.
   const double rawBytes = (static_cast<double>(png_get_rowbytes(png, info)) + 1) * state->height;
-  if (rawBytes > 1100.0 * static_cast<double>(state->size) + 65536) {
+  if (const std::optional<uint64_t> left = state->in->Remaining();
+      left && rawBytes > 1100.0 * static_cast<double>(*left) + 65536) {
     png_error(png, "image data too short for the image's size");
   }
   if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
@@ -77,56 +81,107 @@ bool RunPngDecoder(png_structp png, png_infop info, PngDecode* state) {
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   state->channels = png_get_channels(png, info);
-  const size_t rowBytes = png_get_rowbytes(png, info);
-  if (rowBytes != size_t{state->width} * state->channels) png_error(png, "unexpected row layout");
-  state->samples.resize(rowBytes * state->height);
+  state->rowBytes = png_get_rowbytes(png, info);
+  if (state->rowBytes != size_t{state->width} * state->channels) {
+    png_error(png, "unexpected row layout");
+  }
+  state->interlaced = interlace != PNG_INTERLACE_NONE;
+  if (!state->interlaced) {
+    state->samples.resize(state->rowBytes);
+    return true;
+  }
+  state->samples.resize(state->rowBytes * state->height);
   state->rows.resize(state->height);
   for (png_uint_32 y = 0; y < state->height; ++y) {
-    state->rows[y] = state->samples.data() + rowBytes * y;
+    state->rows[y] = state->samples.data() + state->rowBytes * y;
   }
   png_read_image(png, state->rows.data());
   png_read_end(png, nullptr);
   return true;
 }
 
+// Decodes the next row of a non-interlaced image into state->samples; after
+// the last one, reads the rest of the file, whose checksums still count.
+bool ReadPngRow(png_structp png, PngDecode* state, bool last) {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  png_read_row(png, state->samples.data(), nullptr);
+  if (last) png_read_end(png, nullptr);
+  return true;
+}
+
+// libpng's read and info records, released with the row source (also when
+// its constructor throws).
+struct PngHandles {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~PngHandles() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
+};
+
+class PngRows final : public ImageRows {
+ public:
+  explicit PngRows(std::unique_ptr<InputBytes> in) : in_(std::move(in)) {
+    state_.in = in_.get();
+    handles_.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state_, OnPngError, OnPngWarning);
+    handles_.info = handles_.png != nullptr ? png_create_info_struct(handles_.png) : nullptr;
+    if (handles_.info == nullptr) throw HostError(name() + ": out of memory reading PNG");
+    const bool started = StartPng(handles_.png, handles_.info, &state_);
+    if (state_.tooLarge) {
+      throw HostError(name() + ": PNG of " + std::to_string(state_.width) + " x " +
+                      std::to_string(state_.height) + " pixels is too large");
+    }
+    if (!started) Fail();
+    const bool colour = state_.channels >= 3;
+    alpha_ = state_.channels == 2 || state_.channels == 4;
+    SetShape(static_cast<int>(state_.width), static_cast<int>(state_.height),
+             colour ? PixelFormat::kRgb : PixelFormat::kGrey);
+    if (alpha_) composited_.resize(RowBytes());
+  }
+
+ private:
+  [[noreturn]] void Fail() const {
+    in_->CheckRead();
+    throw HostError(name() + ": truncated or corrupt PNG (" + state_.message + ")");
+  }
+
+  const uint8_t* DecodeRow(int y) override {
+    const uint8_t* samples = state_.samples.data();
+    if (state_.interlaced) {
+      samples += state_.rowBytes * static_cast<size_t>(y);
+    } else if (!ReadPngRow(handles_.png, &state_, y + 1 == height())) {
+      Fail();
+    }
+    if (!alpha_) return samples;
+    // Transparent pixels show the paper: composite onto white.
+    const int colours = state_.channels - 1;
+    for (int x = 0; x < width(); ++x) {
+      const uint8_t* s = samples + static_cast<size_t>(x) * state_.channels;
+      const unsigned a = s[colours];
+      for (int c = 0; c < colours; ++c) {
+        composited_[static_cast<size_t>(x) * colours + c] =
+            static_cast<uint8_t>((s[c] * a + 255 * (255 - a) + 127) / 255);
+      }
+    }
+    return composited_.data();
+  }
+
+  const std::string& name() const noexcept override { return in_->name(); }
+
+  std::unique_ptr<InputBytes> in_;
+  PngDecode state_;
+  PngHandles handles_;
+  bool alpha_ = false;
+  std::vector<uint8_t> composited_;
+};
+
 }  // namespace
 
+std::unique_ptr<ImageRows> OpenPngRows(std::unique_ptr<InputBytes> in) {
+  return std::make_unique<PngRows>(std::move(in));
+}
+
 RasterImage DecodePng(const uint8_t* data, size_t size, const std::string& name) {
-  PngDecode state;
-  state.data = data;
-  state.size = size;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnPngError, OnPngWarning);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  if (info == nullptr) {
-    png_destroy_read_struct(&png, nullptr, nullptr);
-    throw HostError(name + ": out of memory reading PNG");
-  }
-  const bool decoded = RunPngDecoder(png, info, &state);
-  png_destroy_read_struct(&png, &info, nullptr);
-  if (state.tooLarge) {
-    throw HostError(name + ": PNG of " + std::to_string(state.width) + " x " +
-                    std::to_string(state.height) + " pixels is too large");
-  }
-  if (!decoded) throw HostError(name + ": truncated or corrupt PNG (" + state.message + ")");
-  // Transparent pixels show the paper: composite onto white.
-  const bool colour = state.channels >= 3;
-  const bool alpha = state.channels == 2 || state.channels == 4;
-  RasterImage out(static_cast<int>(state.width), static_cast<int>(state.height),
-                  colour ? PixelFormat::kRgb : PixelFormat::kGrey);
-  if (!alpha) {
-    out.pixels = std::move(state.samples);
-    return out;
-  }
-  const int colours = state.channels - 1;
-  const size_t pixels = size_t{state.width} * state.height;
-  for (size_t i = 0; i < pixels; ++i) {
-    const uint8_t* s = &state.samples[i * state.channels];
-    const unsigned a = s[colours];
-    for (int c = 0; c < colours; ++c) {
-      out.pixels[i * colours + c] = static_cast<uint8_t>((s[c] * a + 255 * (255 - a) + 127) / 255);
-    }
-  }
-  return out;
+  PngRows rows(std::make_unique<InputBytes>(data, size, name));
+  return ReadAllRows(rows);
 }
 
 std::vector<uint8_t> EncodePng(const RasterImage& raster) {

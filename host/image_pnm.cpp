@@ -1,6 +1,8 @@
 #include "image_pnm.h"
 
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string_view>
 
 #include "host_error.h"
@@ -10,29 +12,27 @@ namespace inkband::host {
 
 namespace {
 
-// A cursor over the file that reports every problem as a HostError.
+// A cursor over the file that reports every problem as a HostError (a failed
+// read as such, not as the truncation it looks like).
 class PnmCursor {
  public:
-  PnmCursor(const uint8_t* data, size_t size, const std::string& name)
-      : data_(data), size_(size), name_(name) {}
+  explicit PnmCursor(InputBytes& in) : in_(in) {}
 
   [[noreturn]] void Fail(const std::string& problem) const {
-    throw HostError(name_ + ": " + problem);
+    in_.CheckRead();
+    throw HostError(in_.name() + ": " + problem);
   }
 
-  bool AtEnd() const { return pos_ >= size_; }
-  size_t Remaining() const { return size_ - pos_; }
-  const uint8_t* Here() const { return data_ + pos_; }
-  void Skip(size_t n) { pos_ += n; }
+  bool AtEnd() { return in_.Peek() < 0; }
+  void Skip() { in_.Skip(1); }  // after Peek() found a byte
 
   // Whitespace and '#' comments between header tokens.
   void SkipSpace() {
-    while (pos_ < size_) {
-      const uint8_t c = data_[pos_];
+    for (int c; (c = in_.Peek()) >= 0;) {
       if (c == '#') {
-        while (pos_ < size_ && data_[pos_] != '\n' && data_[pos_] != '\r') ++pos_;
+        while ((c = in_.Peek()) >= 0 && c != '\n' && c != '\r') in_.Skip(1);
       } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
-        ++pos_;
+        in_.Skip(1);
       } else {
         return;
       }
@@ -42,14 +42,14 @@ class PnmCursor {
   // A decimal number of at most limit.
   int Number(const char* what, int limit) {
     SkipSpace();
-    if (pos_ >= size_) Fail(std::string("truncated header (no ") + what + ")");
-    if (data_[pos_] < '0' || data_[pos_] > '9')
-      Fail(std::string("corrupt header (bad ") + what + ")");
+    int c = in_.Peek();
+    if (c < 0) Fail(std::string("truncated header (no ") + what + ")");
+    if (c < '0' || c > '9') Fail(std::string("corrupt header (bad ") + what + ")");
     int64_t value = 0;
-    while (pos_ < size_ && data_[pos_] >= '0' && data_[pos_] <= '9') {
-      value = value * 10 + (data_[pos_] - '0');
+    while ((c = in_.Peek()) >= '0' && c <= '9') {
+      value = value * 10 + (c - '0');
       if (value > limit) Fail(std::string(what) + " out of range");
-      ++pos_;
+      in_.Skip(1);
     }
     return static_cast<int>(value);
   }
@@ -57,27 +57,40 @@ class PnmCursor {
   // One plain-format bitmap digit ('0' or '1'), which needs no separator.
   int Bit() {
     SkipSpace();
-    if (pos_ >= size_) Fail("truncated pixel data");
-    const uint8_t c = data_[pos_++];
+    const int c = in_.Peek();
+    if (c < 0) Fail("truncated pixel data");
+    in_.Skip(1);
     if (c != '0' && c != '1') Fail("corrupt pixel data");
     return c - '0';
   }
 
   // The rest of the current line (PAM headers are line based).
-  std::string_view Line() {
-    const size_t begin = pos_;
-    while (pos_ < size_ && data_[pos_] != '\n') ++pos_;
-    std::string_view line(reinterpret_cast<const char*>(data_ + begin), pos_ - begin);
-    if (pos_ < size_) ++pos_;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  std::string Line() {
+    std::string line;
+    for (int c; (c = in_.Peek()) >= 0;) {
+      in_.Skip(1);
+      if (c == '\n') break;
+      line.push_back(static_cast<char>(c));
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
   }
 
+  // Exactly n raw bytes.
+  void Read(uint8_t* out, size_t n) {
+    if (in_.Read(out, n) < n) Fail("truncated pixel data");
+  }
+
+  // Refuses data too short for count samples before any pixel memory is
+  // taken, when the input's size is known: raw samples have a fixed size,
+  // plain ones at least one character each.
+  void CheckData(bool plain, uint64_t count, size_t bytesPerSample) {
+    const std::optional<uint64_t> left = in_.Remaining();
+    if (left && *left < (plain ? count : count * bytesPerSample)) Fail("truncated pixel data");
+  }
+
  private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t pos_ = 0;
-  const std::string& name_;
+  InputBytes& in_;
 };
 
 void CheckSize(PnmCursor& in, int width, int height) {
@@ -85,88 +98,30 @@ void CheckSize(PnmCursor& in, int width, int height) {
   if (int64_t{width} * height > kMaxImagePixels) in.Fail("image is too large");
 }
 
-// Refuses data too short for count samples before any pixel memory is taken:
-// raw samples have a fixed size, plain ones at least one character each.
-void CheckData(PnmCursor& in, bool plain, size_t count, size_t bytesPerSample) {
-  const size_t needed = plain ? count : count * bytesPerSample;
-  if (in.Remaining() < needed) in.Fail("truncated pixel data");
-}
-
 uint8_t Scale(int value, int maxval) {
   return static_cast<uint8_t>((static_cast<int64_t>(value) * 255 + maxval / 2) / maxval);
 }
 
-// Reads width*height*depth samples of maxval into 8-bit values.
-void ReadSamples(PnmCursor& in, bool plain, int maxval, size_t count, std::vector<uint8_t>& out) {
-  out.resize(count);
-  if (plain) {
-    for (size_t i = 0; i < count; ++i) {
-      in.SkipSpace();
-      if (in.AtEnd()) in.Fail("truncated pixel data");
-      const int value = in.Number("sample", 65535);
-      if (value > maxval) in.Fail("corrupt pixel data (sample above maxval)");
-      out[i] = Scale(value, maxval);
-    }
-    return;
-  }
-  const size_t bytesPerSample = maxval > 255 ? 2 : 1;
-  if (in.Remaining() / bytesPerSample < count) in.Fail("truncated pixel data");
-  const uint8_t* p = in.Here();
-  if (maxval == 255) {  // the common case: the samples are the bytes
-    std::memcpy(out.data(), p, count);
-    in.Skip(count);
-    return;
-  }
-  for (size_t i = 0; i < count; ++i) {
-    const int value = bytesPerSample == 2 ? (p[2 * i] << 8 | p[2 * i + 1]) : p[i];
-    if (value > maxval) in.Fail("corrupt pixel data (sample above maxval)");
-    out[i] = Scale(value, maxval);
-  }
-  in.Skip(count * bytesPerSample);
-}
+// What the header says about the samples that follow it.
+struct PnmLayout {
+  int width = 0;
+  int height = 0;
+  PixelFormat format = PixelFormat::kGrey;
+  bool bitmap = false;  // PBM: one bit per pixel, 1 is black
+  bool plain = false;   // decimal text rather than binary
+  int maxval = 1;
+  int depth = 1;       // samples per pixel in the file
+  bool alpha = false;  // the last of them is opacity
+};
 
-// Bitmaps: 1 is black.
-RasterImage ReadBitmap(PnmCursor& in, bool plain, int width, int height) {
-  const size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
-  CheckData(in, plain, plain ? size_t(width) * height : rowBytes * height, 1);
-  RasterImage image(width, height, PixelFormat::kGrey);
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = image.Row(y);
-    if (plain) {
-      for (int x = 0; x < width; ++x) row[x] = in.Bit() ? 0 : 255;
-      continue;
-    }
-    if (in.Remaining() < rowBytes) in.Fail("truncated pixel data");
-    const uint8_t* p = in.Here();
-    for (int x = 0; x < width; ++x) row[x] = (p[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;
-    in.Skip(rowBytes);
-  }
-  return image;
-}
-
-// Composites samples with an alpha channel onto white paper.
-void DropAlpha(const std::vector<uint8_t>& samples, int channels, bool inkValues,
-               RasterImage& image) {
-  const size_t pixels = static_cast<size_t>(image.width) * image.height;
-  for (size_t i = 0; i < pixels; ++i) {
-    const uint8_t* s = &samples[i * (channels + 1)];
-    const unsigned alpha = s[channels];
-    for (int c = 0; c < channels; ++c) {
-      // Paper is 255 in grey and RGB, 0 (no ink) in CMYK.
-      const unsigned paper = inkValues ? 0 : 255;
-      image.pixels[i * channels + c] =
-          static_cast<uint8_t>((s[c] * alpha + paper * (255 - alpha) + 127) / 255);
-    }
-  }
-}
-
-RasterImage ReadPam(PnmCursor& in) {
+void ReadPamHeader(PnmCursor& in, PnmLayout& layout) {
   int width = -1, height = -1, depth = -1, maxval = -1;
   std::string tupleType;
   in.Line();  // the rest of the "P7" line
   for (;;) {
     if (in.AtEnd()) in.Fail("truncated PAM header (no ENDHDR)");
-    std::string_view line = in.Line();
+    const std::string text = in.Line();
+    std::string_view line = text;
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
     if (line.empty() || line.front() == '#') continue;
     if (line == "ENDHDR") break;
@@ -226,18 +181,148 @@ RasterImage ReadPam(PnmCursor& in) {
   if (tuple == nullptr) {
     in.Fail("unsupported PAM tuple type '" + tupleType + "' of depth " + std::to_string(depth));
   }
-  const size_t count = static_cast<size_t>(width) * height * depth;
-  CheckData(in, false, count, maxval > 255 ? 2 : 1);
-  std::vector<uint8_t> samples;
-  ReadSamples(in, false, maxval, count, samples);
-  RasterImage image(width, height, tuple->format);
-  if (tuple->alpha) {
-    DropAlpha(samples, depth - 1, tuple->format == PixelFormat::kCmyk, image);
-  } else {
-    image.pixels = std::move(samples);
-  }
-  return image;
+  layout.width = width;
+  layout.height = height;
+  layout.format = tuple->format;
+  layout.maxval = maxval;
+  layout.depth = depth;
+  layout.alpha = tuple->alpha;
+  in.CheckData(false, uint64_t{static_cast<uint32_t>(width)} * height * depth,
+               maxval > 255 ? 2 : 1);
 }
+
+PnmLayout ReadPnmHeader(PnmCursor& in, char kind) {
+  PnmLayout layout;
+  if (kind == '7') {
+    ReadPamHeader(in, layout);
+    return layout;
+  }
+  layout.width = in.Number("width", kMaxImageSide);
+  layout.height = in.Number("height", kMaxImageSide);
+  CheckSize(in, layout.width, layout.height);
+  layout.plain = kind <= '3';
+  layout.bitmap = kind == '1' || kind == '4';
+  const uint64_t pixels = uint64_t{static_cast<uint32_t>(layout.width)} * layout.height;
+  if (!layout.bitmap) {
+    layout.maxval = in.Number("maxval", 65535);
+    if (layout.maxval == 0) in.Fail("corrupt header (maxval 0)");
+  }
+  if (!layout.plain) {
+    // Exactly one whitespace byte separates the header from raw data.
+    if (in.AtEnd()) in.Fail("truncated header");
+    in.Skip();
+  }
+  if (layout.bitmap) {
+    in.CheckData(layout.plain,
+                 layout.plain
+                     ? pixels
+                     : (uint64_t{static_cast<uint32_t>(layout.width)} + 7) / 8 * layout.height,
+                 1);
+    return layout;
+  }
+  const bool colour = kind == '3' || kind == '6';
+  layout.format = colour ? PixelFormat::kRgb : PixelFormat::kGrey;
+  layout.depth = colour ? 3 : 1;
+  in.CheckData(layout.plain, pixels * layout.depth, layout.maxval > 255 ? 2 : 1);
+  return layout;
+}
+
+// The rows of a Netpbm file, read from it one at a time.
+class PnmRows final : public ImageRows {
+ public:
+  explicit PnmRows(std::unique_ptr<InputBytes> in) : in_(std::move(in)), cursor_(*in_) {
+    in_->Fill(2);
+    if (!LooksLikePnm(in_->Here(), in_->Available())) cursor_.Fail("not a Netpbm image");
+    const char kind = static_cast<char>(in_->Here()[1]);
+    in_->Skip(2);
+    layout_ = ReadPnmHeader(cursor_, kind);
+    SetShape(layout_.width, layout_.height, layout_.format);
+    const size_t samples = static_cast<size_t>(layout_.width) * layout_.depth;
+    if (layout_.bitmap) {
+      raw_.resize((static_cast<size_t>(layout_.width) + 7) / 8);
+    } else if (!layout_.plain && layout_.maxval != 255) {
+      raw_.resize(samples * (layout_.maxval > 255 ? 2 : 1));
+    }
+    if (layout_.alpha) samples_.resize(samples);
+    row_.resize(RowBytes());
+  }
+
+ private:
+  const uint8_t* DecodeRow(int) override {
+    if (layout_.bitmap) {
+      ReadBitmapRow();
+      return row_.data();
+    }
+    uint8_t* samples = layout_.alpha ? samples_.data() : row_.data();
+    ReadSampleRow(samples, static_cast<size_t>(width()) * layout_.depth);
+    if (layout_.alpha) DropAlpha(samples);
+    return row_.data();
+  }
+
+  // Bitmaps: 1 is black.
+  void ReadBitmapRow() {
+    uint8_t* row = row_.data();
+    const int w = width();
+    if (layout_.plain) {
+      for (int x = 0; x < w; ++x) row[x] = cursor_.Bit() ? 0 : 255;
+      return;
+    }
+    cursor_.Read(raw_.data(), raw_.size());
+    const uint8_t* p = raw_.data();
+    for (int x = 0; x < w; ++x) row[x] = (p[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;
+  }
+
+  // Reads count samples of maxval as 8-bit values.
+  void ReadSampleRow(uint8_t* out, size_t count) {
+    const int maxval = layout_.maxval;
+    if (layout_.plain) {
+      for (size_t i = 0; i < count; ++i) {
+        cursor_.SkipSpace();
+        if (cursor_.AtEnd()) cursor_.Fail("truncated pixel data");
+        const int value = cursor_.Number("sample", 65535);
+        if (value > maxval) cursor_.Fail("corrupt pixel data (sample above maxval)");
+        out[i] = Scale(value, maxval);
+      }
+      return;
+    }
+    if (maxval == 255) {  // the common case: the samples are the bytes
+      cursor_.Read(out, count);
+      return;
+    }
+    cursor_.Read(raw_.data(), raw_.size());
+    const uint8_t* p = raw_.data();
+    const bool wide = maxval > 255;
+    for (size_t i = 0; i < count; ++i) {
+      const int value = wide ? (p[2 * i] << 8 | p[2 * i + 1]) : p[i];
+      if (value > maxval) cursor_.Fail("corrupt pixel data (sample above maxval)");
+      out[i] = Scale(value, maxval);
+    }
+  }
+
+  // Composites samples with an alpha channel onto white paper.
+  void DropAlpha(const uint8_t* samples) {
+    const int channels = layout_.depth - 1;
+    // Paper is 255 in grey and RGB, 0 (no ink) in CMYK.
+    const unsigned paper = layout_.format == PixelFormat::kCmyk ? 0 : 255;
+    for (int x = 0; x < width(); ++x) {
+      const uint8_t* s = samples + static_cast<size_t>(x) * layout_.depth;
+      const unsigned alpha = s[channels];
+      for (int c = 0; c < channels; ++c) {
+        row_[static_cast<size_t>(x) * channels + c] =
+            static_cast<uint8_t>((s[c] * alpha + paper * (255 - alpha) + 127) / 255);
+      }
+    }
+  }
+
+  const std::string& name() const noexcept override { return in_->name(); }
+
+  std::unique_ptr<InputBytes> in_;
+  PnmCursor cursor_;
+  PnmLayout layout_;
+  std::vector<uint8_t> raw_;      // one row as stored, when it needs converting
+  std::vector<uint8_t> samples_;  // one row of 8-bit samples with alpha
+  std::vector<uint8_t> row_;
+};
 
 }  // namespace
 
@@ -245,36 +330,13 @@ bool LooksLikePnm(const uint8_t* data, size_t size) noexcept {
   return size >= 2 && data[0] == 'P' && data[1] >= '1' && data[1] <= '7';
 }
 
+std::unique_ptr<ImageRows> OpenPnmRows(std::unique_ptr<InputBytes> in) {
+  return std::make_unique<PnmRows>(std::move(in));
+}
+
 RasterImage DecodePnm(const uint8_t* data, size_t size, const std::string& name) {
-  PnmCursor in(data, size, name);
-  if (!LooksLikePnm(data, size)) in.Fail("not a Netpbm image");
-  const char kind = static_cast<char>(data[1]);
-  in.Skip(2);
-  if (kind == '7') return ReadPam(in);
-  const int width = in.Number("width", kMaxImageSide);
-  const int height = in.Number("height", kMaxImageSide);
-  CheckSize(in, width, height);
-  const bool plain = kind <= '3';
-  if (kind == '1' || kind == '4') {
-    if (!plain) {
-      // Exactly one whitespace byte separates the header from raw data.
-      if (in.AtEnd()) in.Fail("truncated header");
-      in.Skip(1);
-    }
-    return ReadBitmap(in, plain, width, height);
-  }
-  const int maxval = in.Number("maxval", 65535);
-  if (maxval == 0) in.Fail("corrupt header (maxval 0)");
-  if (!plain) {
-    if (in.AtEnd()) in.Fail("truncated header");
-    in.Skip(1);
-  }
-  const bool colour = kind == '3' || kind == '6';
-  CheckData(in, plain, static_cast<size_t>(width) * height * (colour ? 3 : 1),
-            maxval > 255 ? 2 : 1);
-  RasterImage image(width, height, colour ? PixelFormat::kRgb : PixelFormat::kGrey);
-  ReadSamples(in, plain, maxval, image.pixels.size(), image.pixels);
-  return image;
+  PnmRows rows(std::make_unique<InputBytes>(data, size, name));
+  return ReadAllRows(rows);
 }
 
 std::vector<uint8_t> EncodePnm(const RasterImage& image) {

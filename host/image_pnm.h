@@ -4,14 +4,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
+#include "image_rows.h"
 #include "raster_image.h"
 
 namespace inkband::host {
 
 bool LooksLikePnm(const uint8_t* data, size_t size) noexcept;
+// The rows of a Netpbm image read from in, one at a time, straight from the
+// file. Throws HostError "NAME: problem" for a damaged or truncated image.
+std::unique_ptr<ImageRows> OpenPnmRows(std::unique_ptr<InputBytes> in);
 RasterImage DecodePnm(const uint8_t* data, size_t size, const std::string& name);
 
 // Raw PGM (grey), PPM (RGB) or PAM (CMYK) with maxval 255.

@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
-#include "file_bytes.h"
 #include "host_error.h"
 #include "image_jpeg.h"
 #include "image_png.h"
@@ -34,11 +34,17 @@ const char* KnownUnsupported(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-RasterImage DecodeImage(const uint8_t* data, size_t size, const std::string& name) {
+std::unique_ptr<ImageRows> OpenImageRows(std::unique_ptr<InputBytes> in) {
+  // Enough for every signature below.
+  in->Fill(12);
+  const uint8_t* data = in->Here();
+  const size_t size = in->Available();
+  in->CheckRead();
+  const std::string& name = in->name();
   if (size == 0) throw HostError(name + ": empty file");
-  if (LooksLikePng(data, size)) return DecodePng(data, size, name);
-  if (LooksLikeJpeg(data, size)) return DecodeJpeg(data, size, name);
-  if (LooksLikePnm(data, size)) return DecodePnm(data, size, name);
+  if (LooksLikePng(data, size)) return OpenPngRows(std::move(in));
+  if (LooksLikeJpeg(data, size)) return OpenJpegRows(std::move(in));
+  if (LooksLikePnm(data, size)) return OpenPnmRows(std::move(in));
   if (const char* format = KnownUnsupported(data, size)) {
     throw HostError(name + ": unsupported image format " + format +
                     " (PNG, JPEG and PNM/PAM are read)");
@@ -46,9 +52,16 @@ RasterImage DecodeImage(const uint8_t* data, size_t size, const std::string& nam
   throw HostError(name + ": unsupported image format (PNG, JPEG and PNM/PAM are read)");
 }
 
-RasterImage ReadImageFile(const std::string& path) {
-  const std::vector<uint8_t> bytes = ReadFileBytes(path);
-  return DecodeImage(bytes.data(), bytes.size(), path);
+std::unique_ptr<ImageRows> OpenImageFile(const std::string& path) {
+  return OpenImageRows(std::make_unique<InputBytes>(path));
 }
+
+RasterImage DecodeImage(const uint8_t* data, size_t size, const std::string& name) {
+  const std::unique_ptr<ImageRows> rows =
+      OpenImageRows(std::make_unique<InputBytes>(data, size, name));
+  return ReadAllRows(*rows);
+}
+
+RasterImage ReadImageFile(const std::string& path) { return ReadAllRows(*OpenImageFile(path)); }
 
 }  // namespace inkband::host

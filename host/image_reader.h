@@ -7,8 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "file_bytes.h"
+#include "image_rows.h"
 #include "raster_image.h"
 
 namespace inkband::host {
@@ -18,8 +21,20 @@ namespace inkband::host {
 inline constexpr int64_t kMaxImagePixels = int64_t{1} << 27;
 inline constexpr int kMaxImageSide = 65535;
 
-// Reads and decodes a file. Throws HostError "PATH: problem" when the file
-// cannot be read, is truncated or corrupt, or is in a format not read here.
+// Opens a file ("-" standard input) for reading its rows one at a time: only
+// the header is read here, and the reader holds about one row and a buffer
+// of the file, never the whole image or the whole file. The exceptions are
+// an interlaced PNG, decoded whole when opened (its passes each touch every
+// row), and a progressive JPEG, whose coefficients libjpeg keeps for the
+// whole image. Throws HostError "PATH: problem" like ReadImageFile.
+std::unique_ptr<ImageRows> OpenImageFile(const std::string& path);
+
+// The same over any input, recognising the format from its first bytes.
+std::unique_ptr<ImageRows> OpenImageRows(std::unique_ptr<InputBytes> in);
+
+// Reads and decodes a whole file, through the same decoders. Throws
+// HostError "PATH: problem" when the file cannot be read, is truncated or
+// corrupt, or is in a format not read here.
 RasterImage ReadImageFile(const std::string& path);
 
 // Decodes an image held in memory; name is the file name used in messages.

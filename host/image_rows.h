@@ -1,0 +1,69 @@
+// Image rows one at a time, top to bottom: what the decoders deliver and what
+// the print pipeline takes, so that a page is printed without its image ever
+// being held whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "raster_image.h"
+
+namespace inkband::host {
+
+class ImageRows {
+ public:
+  virtual ~ImageRows() = default;
+  ImageRows(const ImageRows&) = delete;
+  ImageRows& operator=(const ImageRows&) = delete;
+
+  int width() const noexcept { return width_; }
+  int height() const noexcept { return height_; }
+  PixelFormat format() const noexcept { return format_; }
+  size_t RowBytes() const noexcept { return static_cast<size_t>(width_) * Channels(format_); }
+  // Rows handed out so far.
+  int rowsRead() const noexcept { return next_; }
+
+  // The next row, RowBytes() bytes of 8-bit samples, valid until the next
+  // call. Throws HostError "NAME: problem" when the image data is damaged
+  // (and for every later call), or when every row has been read already.
+  const uint8_t* NextRow();
+
+ protected:
+  ImageRows() = default;
+  // Decoders call this once they know the image's size.
+  void SetShape(int width, int height, PixelFormat format) noexcept {
+    width_ = width;
+    height_ = height;
+    format_ = format;
+  }
+  // Decodes row y; rows are asked for in order, each once.
+  virtual const uint8_t* DecodeRow(int y) = 0;
+  // The name used in messages.
+  virtual const std::string& name() const noexcept = 0;
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  PixelFormat format_ = PixelFormat::kGrey;
+  int next_ = 0;
+  bool failed_ = false;
+};
+
+// The rows of an image held in memory, which must outlive the source.
+class RasterRows final : public ImageRows {
+ public:
+  explicit RasterRows(const RasterImage& image, std::string name = "image");
+
+ private:
+  const uint8_t* DecodeRow(int y) override { return image_.Row(y); }
+  const std::string& name() const noexcept override { return name_; }
+
+  const RasterImage& image_;
+  std::string name_;
+};
+
+// Reads the remaining rows into an image (all of them for a fresh source).
+RasterImage ReadAllRows(ImageRows& rows);
+
+}  // namespace inkband::host
