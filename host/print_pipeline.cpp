@@ -161,10 +161,18 @@ void PrintJob::Finish() {
   Check(done, "OutputComplete");
 }
 
-void PrintJob::PrintPage(const RasterImage& image) {
-  BeginPage(image.width, image.format);
-  for (int y = 0; y < image.height; ++y) AddRow(image.Row(y));
+void PrintJob::PrintPage(ImageRows& rows, const std::function<void(int)>& afterRow) {
+  BeginPage(rows.width(), rows.format());
+  for (int y = rows.rowsRead(); y < rows.height(); ++y) {
+    AddRow(rows.NextRow());
+    if (afterRow) afterRow(y + 1);
+  }
   EndPage();
+}
+
+void PrintJob::PrintPage(const RasterImage& image) {
+  RasterRows rows(image);
+  PrintPage(rows);
 }
 
 }  // namespace inkband::host

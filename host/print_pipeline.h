@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "error_diffusion.h"
+#include "image_rows.h"
 #include "ink_separation.h"
 #include "inkband/output.h"
 #include "job_settings.h"
@@ -80,6 +81,12 @@ class PrintJob {
   // Ends the job (mode 1: the closing OutputFlush). Further calls do nothing.
   void Finish();
 
+  // Prints the source's remaining rows (all of them for a fresh source) as
+  // one page, reading each only when the previous one has gone to the
+  // library, so the page is never held whole. afterRow(rows done) is called
+  // after each row (a progress display). A damaged row throws HostError with
+  // the page left open; the next BeginPage or Finish ends it.
+  void PrintPage(ImageRows& rows, const std::function<void(int)>& afterRow = {});
   // Prints a whole image as one page.
   void PrintPage(const RasterImage& image);
 

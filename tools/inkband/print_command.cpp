@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "host_error.h"
 #include "image_reader.h"
@@ -28,16 +29,22 @@ int PrintableWidth(int dpi, int bitsPerPixel) {
   return std::min(dpi * kPrintableInches, host::MaxLinePixels(bitsPerPixel));
 }
 
+namespace {
+
+host::HostError TooWide(const std::string& name, int width, int printable, int dpi) {
+  return host::HostError(name + ": image is " + std::to_string(width) +
+                         " pixels wide, wider than the printable width of " +
+                         std::to_string(printable) + " pixels at " + std::to_string(dpi) +
+                         " dpi (use --fit to scale it down)");
+}
+
+}  // namespace
+
 host::RasterImage FitToPrintableWidth(host::RasterImage image, const std::string& name, int dpi,
                                       int bitsPerPixel, bool fit) {
   const int printable = PrintableWidth(dpi, bitsPerPixel);
   if (image.width <= printable) return image;
-  if (!fit) {
-    throw host::HostError(name + ": image is " + std::to_string(image.width) +
-                          " pixels wide, wider than the printable width of " +
-                          std::to_string(printable) + " pixels at " + std::to_string(dpi) +
-                          " dpi (use --fit to scale it down)");
-  }
+  if (!fit) throw TooWide(name, image.width, printable, dpi);
   return host::ScaleToWidth(image, printable);
 }
 
@@ -53,15 +60,22 @@ void RunPrint(const PrintOptions& o) {
     const int pages = static_cast<int>(o.images.size());
     for (int page = 0; page < pages; ++page) {
       const std::string& name = o.images[page];
-      host::RasterImage image =
-          FitToPrintableWidth(host::ReadImageFile(name), name, o.dpi, layout.bitsPerPixel, o.fit);
-      job.BeginPage(image.width, image.format);
-      const std::string label = "page " + std::to_string(page + 1) + "/" + std::to_string(pages);
-      for (int y = 0; y < image.height; ++y) {
-        job.AddRow(image.Row(y));
-        progress.Update((page + static_cast<double>(y + 1) / image.height) / pages, label);
+      // Rows go from the file to the library one at a time. Only an image
+      // scaled down by --fit is read whole first, since every row of the
+      // scaled image averages several of the file's.
+      std::unique_ptr<host::ImageRows> rows = host::OpenImageFile(name);
+      const int printable = PrintableWidth(o.dpi, layout.bitsPerPixel);
+      host::RasterImage scaled;
+      if (rows->width() > printable) {
+        if (!o.fit) throw TooWide(name, rows->width(), printable, o.dpi);
+        scaled =
+            FitToPrintableWidth(host::ReadAllRows(*rows), name, o.dpi, layout.bitsPerPixel, true);
+        rows = std::make_unique<host::RasterRows>(scaled, name);
       }
-      job.EndPage();
+      const std::string label = "page " + std::to_string(page + 1) + "/" + std::to_string(pages);
+      const double height = rows->height();
+      job.PrintPage(*rows,
+                    [&](int done) { progress.Update((page + done / height) / pages, label); });
     }
     job.Finish();
   }
