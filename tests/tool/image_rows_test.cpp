@@ -1,0 +1,446 @@
+// Images read row by row from files and pipes: the rows equal those of the
+// whole-image readers for every format and layout, a file cut short still
+// gives its rows up to the cut, and printing from rows (in the pipeline and
+// in the inkband program) writes the same bytes as printing whole images.
+#include "image_rows.h"
+
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csetjmp>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "file_bytes.h"
+#include "host_error.h"
+#include "image_pnm.h"
+#include "image_reader.h"
+#include "tool_test_support.h"
+
+namespace inkband::host::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+// Deterministic noise: it neither compresses nor repeats, so the encoded
+// files span many of the readers' buffers.
+Bytes Noise(size_t n, uint32_t seed) {
+  Bytes out(n);
+  for (uint8_t& b : out) {
+    seed = seed * 1664525u + 1013904223u;
+    b = static_cast<uint8_t>(seed >> 24);
+  }
+  return out;
+}
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+Bytes Concat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// A PNG through libpng's full interface, from rows of already packed samples,
+// so that every colour type, depth and interlacing can be produced.
+Bytes WritePng(int w, int h, int colourType, int depth, const Bytes& packed,
+               bool interlaced = false, const std::vector<png_color>& palette = {},
+               const Bytes& transparency = {}) {
+  Bytes out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    ADD_FAILURE() << "libpng could not write the test image";
+    return {};
+  }
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, size_t n) {
+        auto* v = static_cast<Bytes*>(png_get_io_ptr(p));
+        v->insert(v->end(), data, data + n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, w, h, depth, colourType,
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+  if (!transparency.empty()) {
+    png_set_tRNS(png, info, transparency.data(), static_cast<int>(transparency.size()), nullptr);
+  }
+  png_write_info(png, info);
+  const size_t rowBytes = packed.size() / static_cast<size_t>(h);
+  const int passes = interlaced ? png_set_interlace_handling(png) : 1;
+  for (int pass = 0; pass < passes; ++pass) {
+    for (int y = 0; y < h; ++y) png_write_row(png, packed.data() + rowBytes * y);
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+struct JpegFailure {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+
+Bytes WriteJpeg(int w, int h, J_COLOR_SPACE space, int components, const Bytes& pixels,
+                bool progressive = false) {
+  jpeg_compress_struct info;
+  JpegFailure errors;
+  info.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = [](j_common_ptr c) {
+    std::longjmp(reinterpret_cast<JpegFailure*>(c->err)->jump, 1);
+  };
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  if (setjmp(errors.jump)) {
+    jpeg_destroy_compress(&info);
+    ADD_FAILURE() << "libjpeg could not write the test image";
+    return {};
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = w;
+  info.image_height = h;
+  info.input_components = components;
+  info.in_color_space = space;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 95, TRUE);
+  if (progressive) jpeg_simple_progression(&info);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<uint8_t*>(pixels.data()) + info.next_scanline * w * components;
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  Bytes out(buffer, buffer + size);
+  std::free(buffer);
+  return out;
+}
+
+// Plain Netpbm text of the samples, a few to a line.
+std::string PlainSamples(const Bytes& samples, int maxval) {
+  std::string out;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    out += std::to_string(samples[i] * maxval / 255);
+    out += i % 17 == 16 ? '\n' : ' ';
+  }
+  return out;
+}
+
+struct Sample {
+  const char* name;
+  Bytes file;
+};
+
+// One file of every format and layout the readers take. The big ones are
+// several times the readers' buffer, with odd widths.
+std::vector<Sample> Samples() {
+  constexpr int W = 301, H = 97;
+  const size_t n = size_t{W} * H;
+  const png_color red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, grey{90, 90, 90};
+  Bytes indices = Noise((size_t{W} + 1) / 2 * H, 7);  // 4-bit palette indices 0..3 only
+  for (uint8_t& b : indices) b &= 0x33;
+  const Bytes cmyk = Noise(n * 4, 8);
+  const std::string dims = std::to_string(W) + " " + std::to_string(H);
+  const std::string pam = "P7\nWIDTH " + std::to_string(W) + "\nHEIGHT " + std::to_string(H);
+  return {
+      {"PNG grey 8", WritePng(W, H, PNG_COLOR_TYPE_GRAY, 8, Noise(n, 1))},
+      {"PNG grey 1", WritePng(W, H, PNG_COLOR_TYPE_GRAY, 1, Noise((W + 7) / 8 * H, 2))},
+      {"PNG grey 16", WritePng(W, H, PNG_COLOR_TYPE_GRAY, 16, Noise(n * 2, 3))},
+      {"PNG RGB 8", WritePng(W, H, PNG_COLOR_TYPE_RGB, 8, Noise(n * 3, 4))},
+      {"PNG RGB 16", WritePng(W, H, PNG_COLOR_TYPE_RGB, 16, Noise(n * 6, 5))},
+      {"PNG RGBA", WritePng(W, H, PNG_COLOR_TYPE_RGBA, 8, Noise(n * 4, 6))},
+      {"PNG RGBA 16", WritePng(W, H, PNG_COLOR_TYPE_RGBA, 16, Noise(n * 8, 16))},
+      {"PNG grey+alpha", WritePng(W, H, PNG_COLOR_TYPE_GRAY_ALPHA, 8, Noise(n * 2, 9))},
+      {"PNG palette 4",
+       WritePng(W, H, PNG_COLOR_TYPE_PALETTE, 4, indices, false, {red, green, blue, grey})},
+      {"PNG palette with transparency", WritePng(W, H, PNG_COLOR_TYPE_PALETTE, 4, indices, false,
+                                                 {red, green, blue, grey}, {0, 128})},
+      {"PNG interlaced RGB", WritePng(W, H, PNG_COLOR_TYPE_RGB, 8, Noise(n * 3, 10), true)},
+      {"JPEG grey", WriteJpeg(W, H, JCS_GRAYSCALE, 1, Noise(n, 11))},
+      {"JPEG RGB", WriteJpeg(W, H, JCS_RGB, 3, Noise(n * 3, 12))},
+      {"JPEG progressive RGB", WriteJpeg(W, H, JCS_RGB, 3, Noise(n * 3, 13), true)},
+      {"JPEG CMYK", WriteJpeg(W, H, JCS_CMYK, 4, cmyk)},
+      {"PBM plain", Text("P1\n# comment\n" + dims + "\n" + PlainSamples(Noise(n, 14), 1))},
+      {"PBM raw", Concat(Text("P4\n" + dims + "\n"), Noise((W + 7) / 8 * H, 15))},
+      {"PGM plain maxval 1000", Text("P2 " + dims + " 1000\n" + PlainSamples(Noise(n, 17), 1000))},
+      {"PPM plain", Text("P3 " + dims + " 255\n" + PlainSamples(Noise(n * 3, 18), 255))},
+      {"PGM raw 16 bits", Concat(Text("P5 " + dims + " 65535\n"), Noise(n * 2, 19))},
+      {"PPM raw", Concat(Text("P6\n" + dims + "\n255\n"), Noise(n * 3, 20))},
+      {"PPM raw maxval 100",
+       [&] {
+         Bytes samples = Noise(n * 3, 21);
+         for (uint8_t& b : samples) b = static_cast<uint8_t>(b % 101);
+         return Concat(Text("P6 " + dims + " 100\n"), samples);
+       }()},
+      {"PAM RGB_ALPHA",
+       Concat(Text(pam + "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n"), Noise(n * 4, 22))},
+      {"PAM CMYK_ALPHA 16 bits",
+       Concat(Text(pam + "\nDEPTH 5\nMAXVAL 65535\nTUPLTYPE CMYK_ALPHA\nENDHDR\n"),
+              Noise(n * 10, 23))},
+      {"PAM CMYK", Concat(Text(pam + "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE CMYK\nENDHDR\n"), cmyk)},
+  };
+}
+
+void Spit(const fs::path& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// Hands bytes to a reader through a pipe, whose size no reader can know in
+// advance; the pipe's name is /dev/fd/N. A reader that stops early closes its
+// end, and the writer then gives up.
+class PipeFeed {
+ public:
+  explicit PipeFeed(const Bytes& bytes) {
+    std::signal(SIGPIPE, SIG_IGN);
+    int fds[2];
+    if (::pipe(fds) != 0) ADD_FAILURE() << "no pipe";
+    read_ = fds[0];
+    writer_ = std::thread([bytes, fd = fds[1]] {
+      size_t done = 0;
+      while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+      }
+      ::close(fd);
+    });
+  }
+  ~PipeFeed() {
+    ::close(read_);
+    writer_.join();
+  }
+  std::string path() const { return "/dev/fd/" + std::to_string(read_); }
+
+ private:
+  int read_ = -1;
+  std::thread writer_;
+};
+
+class Rows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::path(::testing::TempDir()) / "inkband-rows-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path At(const std::string& name) const { return dir_ / name; }
+
+  fs::path dir_;
+};
+
+// Empty when the streamed rows are those of the whole image, else the first
+// difference.
+std::string CompareRows(ImageRows& rows, const RasterImage& whole) {
+  if (rows.width() != whole.width || rows.height() != whole.height ||
+      rows.format() != whole.format) {
+    return "shape " + std::to_string(rows.width()) + " x " + std::to_string(rows.height()) + " " +
+           PixelFormatName(rows.format());
+  }
+  for (int y = 0; y < whole.height; ++y) {
+    if (std::memcmp(rows.NextRow(), whole.Row(y), whole.RowBytes()) != 0) {
+      return "row " + std::to_string(y);
+    }
+  }
+  return {};
+}
+
+TEST_F(Rows, StreamedRowsEqualTheWholeImageFromFilesAndPipes) {
+  for (const Sample& s : Samples()) {
+    SCOPED_TRACE(s.name);
+    ASSERT_GT(s.file.size(), 0u);
+    const RasterImage whole = DecodeImage(s.file.data(), s.file.size(), s.name);
+    Spit(At("image"), s.file);
+    try {
+      EXPECT_EQ(CompareRows(*OpenImageFile(At("image")), whole), "") << "from a file";
+      EXPECT_EQ(CompareRows(*OpenImageFile(At("image")), ReadImageFile(At("image"))), "");
+      PipeFeed pipe(s.file);
+      EXPECT_EQ(CompareRows(*OpenImageFile(pipe.path()), whole), "") << "from a pipe";
+    } catch (const HostError& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+}
+
+TEST(InputBytesTest, ReadsOfEverySizeGiveTheFileInOrder) {
+  const fs::path path = fs::path(::testing::TempDir()) / "inkband-input-bytes";
+  const Bytes file = Noise(300000, 99);
+  Spit(path, file);
+  // Chunk sizes cycled through: tiny, odd, around half the buffer and above it.
+  const std::vector<std::vector<size_t>> patterns = {
+      {1}, {7, 40000}, {32767, 32768, 3}, {70000, 1, 65536}, {300001}};
+  for (const auto& pattern : patterns) {
+    for (bool pipe : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "chunks from " << pattern[0] << (pipe ? ", pipe" : ""));
+      PipeFeed feed(file);
+      InputBytes in(pipe ? feed.path() : path.string());
+      Bytes got;
+      for (size_t i = 0; got.size() < file.size(); ++i) {
+        const size_t want = pattern[i % pattern.size()];
+        if (i % 3 == 2) {  // some of it through the buffer
+          ASSERT_GT(in.Fill(want), 0u);
+          const size_t take = std::min(want, in.Available());
+          got.insert(got.end(), in.Here(), in.Here() + take);
+          in.Skip(take);
+        } else {
+          Bytes chunk(want);
+          chunk.resize(in.Read(chunk.data(), want));
+          ASSERT_FALSE(chunk.empty());
+          got.insert(got.end(), chunk.begin(), chunk.end());
+        }
+        if (!pipe) {
+          ASSERT_TRUE(in.Remaining().has_value());
+          EXPECT_EQ(*in.Remaining(), file.size() - got.size());
+        } else {
+          EXPECT_FALSE(in.Remaining().has_value());
+        }
+      }
+      EXPECT_EQ(got, file);
+      uint8_t extra;
+      EXPECT_EQ(in.Read(&extra, 1), 0u);
+      EXPECT_EQ(in.Peek(), -1);
+      EXPECT_NO_THROW(in.CheckRead());
+    }
+  }
+  fs::remove(path);
+}
+
+TEST_F(Rows, AFileCutShortGivesItsRowsUpToTheCutThenTheReadersMessage) {
+  for (const Sample& s : Samples()) {
+    const std::string name = s.name;
+    // Interlaced and progressive images need their whole data for any row;
+    // plain text cut mid-number may still parse. Raw and sequential ones not.
+    if (name.find("interlaced") != std::string::npos ||
+        name.find("progressive") != std::string::npos || name.find("plain") != std::string::npos) {
+      continue;
+    }
+    SCOPED_TRACE(name);
+    const RasterImage whole = DecodeImage(s.file.data(), s.file.size(), name);
+    const Bytes cut(s.file.begin(), s.file.begin() + s.file.size() / 2);
+    PipeFeed pipe(cut);
+    std::string expected;
+    try {
+      DecodeImage(cut.data(), cut.size(), pipe.path());
+      ADD_FAILURE() << "the cut file was read whole";
+    } catch (const HostError& e) {
+      expected = e.what();
+    }
+    std::unique_ptr<ImageRows> rows;
+    ASSERT_NO_THROW(rows = OpenImageFile(pipe.path()));
+    int good = 0;
+    try {
+      for (; good < whole.height; ++good) {
+        const uint8_t* row = rows->NextRow();
+        ASSERT_EQ(std::memcmp(row, whole.Row(good), whole.RowBytes()), 0) << "row " << good;
+      }
+      ADD_FAILURE() << "every row of the cut file was read";
+    } catch (const HostError& e) {
+      EXPECT_EQ(e.what(), expected);
+    }
+    // The decoder is not asked for more once it has failed.
+    EXPECT_THROW(rows->NextRow(), HostError);
+    // About half the rows are in the first half of the file. (libpng reads
+    // image data in pieces of 8 KB, so a small file may give no row at all.)
+    if (s.file.size() >= 65536) {
+      EXPECT_GT(good, whole.height / 4);
+      EXPECT_LT(good, whole.height * 3 / 4 + 2);
+    }
+  }
+}
+
+// The job cases printed both ways: every kind of plane layout and both
+// call-sequence modes.
+const JobCase kJobs[] = {
+    {"plain paper, six planes", 410, 0, 0},
+    {"seven planes, sixteen levels, mode 1", 410, 26, 0, false, 1},
+    {"grey, one bit", 410, 7, 15, true},
+    {"four planes at 300 band resolution", 410, 0, 0, false, 0, 300, true},
+};
+
+TEST_F(Rows, PrintingFromRowsWritesTheBytesOfPrintingWholeImages) {
+  const std::vector<Sample> samples = Samples();
+  for (const JobCase& c : kJobs) {
+    SCOPED_TRACE(c.name);
+    VectorSink streamed, whole;
+    PrintJob fromRows(SettingsOf(c), streamed);
+    PrintJob fromImages(SettingsOf(c), whole);
+    for (const Sample& s : samples) {
+      Spit(At("image"), s.file);
+      std::vector<int> progress;
+      fromRows.PrintPage(*OpenImageFile(At("image")), [&](int done) { progress.push_back(done); });
+      const RasterImage image = ReadImageFile(At("image"));
+      fromImages.PrintPage(image);
+      ASSERT_EQ(progress.size(), static_cast<size_t>(image.height)) << s.name;
+      EXPECT_EQ(progress.front(), 1);
+      EXPECT_EQ(progress.back(), image.height);
+    }
+    fromRows.Finish();
+    fromImages.Finish();
+    EXPECT_GT(whole.bytes.size(), 1000u);
+    EXPECT_EQ(streamed.bytes, whole.bytes);
+  }
+}
+
+// Runs the program through the shell; the status and standard error.
+int RunShell(const std::string& command, std::string& err, const fs::path& errFile) {
+  const int raw = std::system((command + " 2>'" + errFile.string() + "'").c_str());
+  const Bytes text = Slurp(errFile);
+  err.assign(text.begin(), text.end());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+TEST_F(Rows, InkbandPrintStreamsTheSameBytesAsWholeImagesFromFilesAndStandardInput) {
+  const std::string tool = std::string("'") + INKBAND_TOOL + "'";
+  const std::vector<Sample> all = Samples();
+  const std::vector<Sample> pages = {all[3], all[5], all[8], all[12], all[20], all[22]};
+  for (const JobCase& c : kJobs) {
+    SCOPED_TRACE(c.name);
+    const JobSettings settings = SettingsOf(c);
+    Spit(At("job.rec"), Bytes(settings.record.begin(), settings.record.end()));
+    std::vector<RasterImage> images;
+    std::string command = tool + " print";
+    for (size_t i = 0; i < pages.size(); ++i) {
+      const fs::path path = At("page" + std::to_string(i));
+      Spit(path, pages[i].file);
+      images.push_back(ReadImageFile(path));
+      command += " '" + path.string() + "'";
+    }
+    const std::string job =
+        " --settings '" + At("job.rec").string() + "' --model " + std::to_string(c.model) + " -q";
+    const Bytes expected = PrintImages(settings, images).stream;
+    std::string err;
+    ASSERT_EQ(RunShell(command + " -o '" + At("out.prn").string() + "'" + job, err, At("err")), 0)
+        << err;
+    EXPECT_EQ(Slurp(At("out.prn")), expected) << "from files";
+    // One page through a pipe on standard input.
+    const std::string piped = "cat '" + At("page1").string() + "' | " + tool + " print - -o '" +
+                              At("piped.prn").string() + "'" + job;
+    ASSERT_EQ(RunShell(piped, err, At("err")), 0) << err;
+    EXPECT_EQ(Slurp(At("piped.prn")), PrintImages(settings, {images[1]}).stream) << "from a pipe";
+  }
+}
+
+}  // namespace
+}  // namespace inkband::host::testing
