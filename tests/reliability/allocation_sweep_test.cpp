@@ -156,11 +156,7 @@ TEST(AllocationSweepJobs, ReachEveryCallThatAllocates) {
 INSTANTIATE_TEST_SUITE_P(Jobs, AllocationSweep,
                          ::testing::Range(0, static_cast<int>(Jobs().size())),
                          [](const ::testing::TestParamInfo<int>& param) {
-                           std::string name = Jobs()[static_cast<size_t>(param.param)].name;
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
+                           return TestNameOf(Jobs()[static_cast<size_t>(param.param)].name);
                          });
 
 }  // namespace

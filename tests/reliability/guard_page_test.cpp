@@ -236,11 +236,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Range(0, static_cast<int>(sizeof(kJobs) / sizeof(kJobs[0]))),
                        ::testing::Values(Guard::kAfter, Guard::kBefore)),
     [](const ::testing::TestParamInfo<std::tuple<int, Guard>>& param) {
-      std::string name = kJobs[std::get<0>(param.param)].name;
-      for (char& c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-      }
-      return name + (std::get<1>(param.param) == Guard::kAfter ? "_guard_after" : "_guard_before");
+      return TestNameOf(kJobs[std::get<0>(param.param)].name) +
+             (std::get<1>(param.param) == Guard::kAfter ? "_guard_after" : "_guard_before");
     });
 
 }  // namespace

@@ -181,11 +181,7 @@ TEST_P(LinePath, OnlyABandBiggerThanTheFirstBufferAllocates) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LinePath, ::testing::Range(0, static_cast<int>(Jobs().size())),
                          [](const ::testing::TestParamInfo<int>& param) {
-                           std::string name = Jobs()[static_cast<size_t>(param.param)].name;
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
+                           return TestNameOf(Jobs()[static_cast<size_t>(param.param)].name);
                          });
 
 }  // namespace

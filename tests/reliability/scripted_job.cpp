@@ -1,5 +1,6 @@
 #include "reliability/scripted_job.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -358,6 +359,13 @@ std::vector<ScriptJob> SweepJobs() {
     jobs.push_back(job);
   }
   return jobs;
+}
+
+std::string TestNameOf(std::string name) {
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
 }
 
 }  // namespace inkband::reliability

@@ -74,6 +74,10 @@ JobRun RunJob(const ScriptJob& job, OnFailure onFailure);
 // large raster skips.
 std::vector<ScriptJob> SweepJobs();
 
+// A job name made fit to name a parameterised test: every character that is
+// not a letter or a digit becomes '_'.
+std::string TestNameOf(std::string name);
+
 // Deterministic pixel data: inked pixels of valid levels for the plane.
 class PixelSource {
  public:
