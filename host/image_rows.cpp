@@ -30,6 +30,71 @@ RasterRows::RasterRows(const RasterImage& image, std::string name)
   SetShape(image.width, image.height, image.format);
 }
 
+namespace {
+
+// Source index range [first, last) that output index i of n covers in a source
+// of size m; never empty.
+void SourceRange(int i, int n, int m, int& first, int& last) {
+  first = static_cast<int>(static_cast<int64_t>(i) * m / n);
+  last = static_cast<int>(static_cast<int64_t>(i + 1) * m / n);
+  if (last <= first) last = first + 1;
+  if (last > m) last = m;
+  if (first >= m) first = m - 1;
+}
+
+}  // namespace
+
+ScaledRows::ScaledRows(ImageRows& source, int width) : source_(source), name_("scaled image") {
+  if (width <= 0 || source.width() <= 0 || source.height() <= 0) {
+    throw HostError("cannot scale an empty image");
+  }
+  if (source.rowsRead() != 0) throw HostError("cannot scale an image from its middle");
+  int64_t height =
+      (static_cast<int64_t>(source.height()) * width + source.width() / 2) / source.width();
+  height = std::max<int64_t>(height, 1);
+  SetShape(width, static_cast<int>(height), source.format());
+  firstColumn_.resize(static_cast<size_t>(width));
+  lastColumn_.resize(static_cast<size_t>(width));
+  for (int x = 0; x < width; ++x) {
+    SourceRange(x, width, source.width(), firstColumn_[x], lastColumn_[x]);
+  }
+  sums_.resize(RowBytes());
+  last_.resize(source.RowBytes());
+  row_.resize(RowBytes());
+}
+
+const uint8_t* ScaledRows::SourceRow(int sy) {
+  // Ranges of consecutive output rows follow each other or, when enlarging,
+  // repeat the row before.
+  while (source_.rowsRead() <= sy) std::memcpy(last_.data(), source_.NextRow(), last_.size());
+  return last_.data();
+}
+
+const uint8_t* ScaledRows::DecodeRow(int y) {
+  int y0, y1;
+  SourceRange(y, height(), source_.height(), y0, y1);
+  const int channels = Channels(format());
+  std::fill(sums_.begin(), sums_.end(), 0);
+  for (int sy = y0; sy < y1; ++sy) {
+    const uint8_t* src = SourceRow(sy);
+    for (int x = 0; x < width(); ++x) {
+      for (int c = 0; c < channels; ++c) {
+        uint32_t sum = 0;
+        for (int sx = firstColumn_[x]; sx < lastColumn_[x]; ++sx) sum += src[sx * channels + c];
+        sums_[static_cast<size_t>(x) * channels + c] += sum;
+      }
+    }
+  }
+  for (int x = 0; x < width(); ++x) {
+    const uint32_t n = static_cast<uint32_t>((y1 - y0) * (lastColumn_[x] - firstColumn_[x]));
+    for (int c = 0; c < channels; ++c) {
+      const size_t i = static_cast<size_t>(x) * channels + c;
+      row_[i] = static_cast<uint8_t>((sums_[i] + n / 2) / n);
+    }
+  }
+  return row_.data();
+}
+
 RasterImage ReadAllRows(ImageRows& rows) {
   RasterImage image;
   image.width = rows.width();

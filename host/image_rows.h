@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "raster_image.h"
 
@@ -61,6 +62,28 @@ class RasterRows final : public ImageRows {
 
   const RasterImage& image_;
   std::string name_;
+};
+
+// Another source's rows resampled to the given width, keeping the aspect
+// ratio (area averaging when shrinking, nearest pixel when enlarging), read
+// from it as they are needed: a shrunk row takes the source rows it covers,
+// an enlarged one reuses the last. The source must outlive this one and be
+// fresh. Throws HostError for an empty source or width.
+class ScaledRows final : public ImageRows {
+ public:
+  ScaledRows(ImageRows& source, int width);
+
+ private:
+  const uint8_t* DecodeRow(int y) override;
+  const std::string& name() const noexcept override { return name_; }
+  const uint8_t* SourceRow(int sy);
+
+  ImageRows& source_;
+  std::string name_;
+  std::vector<int> firstColumn_, lastColumn_;  // source columns of each output column
+  std::vector<uint32_t> sums_;                 // one output row's sums
+  std::vector<uint8_t> last_;                  // the source row read last
+  std::vector<uint8_t> row_;
 };
 
 // Reads the remaining rows into an image (all of them for a fresh source).

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <csignal>
 #include <cstdio>
@@ -20,10 +21,12 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "file_bytes.h"
 #include "host_error.h"
+#include "image_png.h"
 #include "image_pnm.h"
 #include "image_reader.h"
 #include "tool_test_support.h"
@@ -403,6 +406,61 @@ TEST_F(Rows, PrintingFromRowsWritesTheBytesOfPrintingWholeImages) {
   }
 }
 
+// Resampling as plainly as it can be said: every output pixel averages the
+// source rectangle it covers (rounded), at least one source pixel.
+RasterImage AreaAverage(const RasterImage& in, int width) {
+  const int height =
+      std::max(1, static_cast<int>((int64_t{in.height} * width + in.width / 2) / in.width));
+  RasterImage out(width, height, in.format);
+  const int ch = Channels(in.format);
+  auto range = [](int i, int n, int m) {
+    int first = static_cast<int>(int64_t{i} * m / n);
+    int last = std::min(m, std::max(first + 1, static_cast<int>(int64_t{i + 1} * m / n)));
+    return std::pair<int, int>{std::min(first, m - 1), last};
+  };
+  for (int y = 0; y < height; ++y) {
+    const auto [y0, y1] = range(y, height, in.height);
+    for (int x = 0; x < width; ++x) {
+      const auto [x0, x1] = range(x, width, in.width);
+      for (int c = 0; c < ch; ++c) {
+        unsigned sum = 0;
+        for (int sy = y0; sy < y1; ++sy) {
+          for (int sx = x0; sx < x1; ++sx) sum += in.Row(sy)[sx * ch + c];
+        }
+        const unsigned n = static_cast<unsigned>((y1 - y0) * (x1 - x0));
+        out.Row(y)[x * ch + c] = static_cast<uint8_t>((sum + n / 2) / n);
+      }
+    }
+  }
+  return out;
+}
+
+TEST_F(Rows, ScaledRowsAverageTheSourceRowsTheyCoverAsTheyAreRead) {
+  struct Case {
+    int w, h, width;
+    PixelFormat format;
+  } cases[] = {
+      {301, 97, 100, PixelFormat::kRgb},   // shrink by about 3
+      {301, 97, 300, PixelFormat::kGrey},  // by one column: rows of one and two
+      {97, 301, 13, PixelFormat::kCmyk},   // tall and narrow
+      {10, 7, 23, PixelFormat::kRgb},      // enlarged: rows repeat
+      {50, 1, 7, PixelFormat::kGrey},      // a single row
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h << " to " << c.width);
+    RasterImage image(c.w, c.h, c.format);
+    image.pixels = Noise(image.pixels.size(), static_cast<uint32_t>(c.w * c.h));
+    const RasterImage want = AreaAverage(image, c.width);
+    Spit(At("image.pnm"), EncodePnm(image));
+    const std::unique_ptr<ImageRows> file = OpenImageFile(At("image.pnm"));
+    ScaledRows scaled(*file, c.width);
+    EXPECT_EQ(file->rowsRead(), 0);  // nothing is read before it is needed
+    EXPECT_EQ(CompareRows(scaled, want), "");
+    EXPECT_EQ(file->rowsRead(), c.h);
+    EXPECT_EQ(ScaleToWidth(image, c.width).pixels, want.pixels);
+  }
+}
+
 // Runs the program through the shell; the status and standard error.
 int RunShell(const std::string& command, std::string& err, const fs::path& errFile) {
   const int raw = std::system((command + " 2>'" + errFile.string() + "'").c_str());
@@ -439,6 +497,14 @@ TEST_F(Rows, InkbandPrintStreamsTheSameBytesAsWholeImagesFromFilesAndStandardInp
                               At("piped.prn").string() + "'" + job;
     ASSERT_EQ(RunShell(piped, err, At("err")), 0) << err;
     EXPECT_EQ(Slurp(At("piped.prn")), PrintImages(settings, {images[1]}).stream) << "from a pipe";
+    // A page wider than the printable width, scaled down on the way.
+    const RasterImage wide = ColourField(701, 53);
+    Spit(At("wide.png"), EncodePng(wide));
+    const std::string fit = tool + " print '" + At("wide.png").string() + "' --dpi 72 --fit -o '" +
+                            At("fit.prn").string() + "'" + job;
+    ASSERT_EQ(RunShell(fit, err, At("err")), 0) << err;
+    EXPECT_EQ(Slurp(At("fit.prn")), PrintImages(settings, {AreaAverage(wide, 72 * 8)}).stream)
+        << "scaled";
   }
 }
 

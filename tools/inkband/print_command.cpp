@@ -60,21 +60,19 @@ void RunPrint(const PrintOptions& o) {
     const int pages = static_cast<int>(o.images.size());
     for (int page = 0; page < pages; ++page) {
       const std::string& name = o.images[page];
-      // Rows go from the file to the library one at a time. Only an image
-      // scaled down by --fit is read whole first, since every row of the
-      // scaled image averages several of the file's.
-      std::unique_ptr<host::ImageRows> rows = host::OpenImageFile(name);
+      // Rows go from the file to the library one at a time, through the
+      // scaler for a wide image with --fit.
+      const std::unique_ptr<host::ImageRows> file = host::OpenImageFile(name);
       const int printable = PrintableWidth(o.dpi, layout.bitsPerPixel);
-      host::RasterImage scaled;
-      if (rows->width() > printable) {
-        if (!o.fit) throw TooWide(name, rows->width(), printable, o.dpi);
-        scaled =
-            FitToPrintableWidth(host::ReadAllRows(*rows), name, o.dpi, layout.bitsPerPixel, true);
-        rows = std::make_unique<host::RasterRows>(scaled, name);
+      std::unique_ptr<host::ImageRows> scaled;
+      if (file->width() > printable) {
+        if (!o.fit) throw TooWide(name, file->width(), printable, o.dpi);
+        scaled = std::make_unique<host::ScaledRows>(*file, printable);
       }
+      host::ImageRows& rows = scaled ? *scaled : *file;
       const std::string label = "page " + std::to_string(page + 1) + "/" + std::to_string(pages);
-      const double height = rows->height();
-      job.PrintPage(*rows,
+      const double height = rows.height();
+      job.PrintPage(rows,
                     [&](int done) { progress.Update((page + done / height) / pages, label); });
     }
     job.Finish();
