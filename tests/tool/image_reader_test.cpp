@@ -15,89 +15,18 @@
 #include "host_error.h"
 #include "image_png.h"
 #include "image_pnm.h"
+#include "test_image_writers.h"
 
 namespace inkband::host {
 namespace {
 
+using test_images::WriteJpeg;
+using test_images::WritePackedPng;
+using test_images::WritePng;
+
 using Bytes = std::vector<uint8_t>;
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-// A PNG written with libpng's full interface, so that every colour type and
-// bit depth can be produced: rows are given as already packed bytes.
-Bytes WritePng(int w, int h, int colourType, int depth, const std::vector<Bytes>& rows,
-               const std::vector<png_color>& palette = {}, const Bytes& transparency = {},
-               bool interlaced = false) {
-  Bytes out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    ADD_FAILURE() << "libpng could not write the test image";
-    return {};
-  }
-  png_set_write_fn(
-      png, &out,
-      [](png_structp p, png_bytep data, size_t n) {
-        auto* v = static_cast<Bytes*>(png_get_io_ptr(p));
-        v->insert(v->end(), data, data + n);
-      },
-      nullptr);
-  png_set_IHDR(png, info, w, h, depth, colourType,
-               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-  if (!transparency.empty()) {
-    png_set_tRNS(png, info, transparency.data(), static_cast<int>(transparency.size()), nullptr);
-  }
-  png_write_info(png, info);
-  const int passes = interlaced ? png_set_interlace_handling(png) : 1;
-  for (int pass = 0; pass < passes; ++pass) {
-    for (const Bytes& row : rows) png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
-}
-
-struct JpegFailure {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-};
-
-Bytes WriteJpeg(int w, int h, J_COLOR_SPACE space, int components, const Bytes& pixels) {
-  jpeg_compress_struct info;
-  JpegFailure errors;
-  info.err = jpeg_std_error(&errors.manager);
-  errors.manager.error_exit = [](j_common_ptr c) {
-    std::longjmp(reinterpret_cast<JpegFailure*>(c->err)->jump, 1);
-  };
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  if (setjmp(errors.jump)) {
-    jpeg_destroy_compress(&info);
-    ADD_FAILURE() << "libjpeg could not write the test image";
-    return {};
-  }
-  jpeg_create_compress(&info);
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = w;
-  info.image_height = h;
-  info.input_components = components;
-  info.in_color_space = space;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 98, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<uint8_t*>(pixels.data()) + info.next_scanline * w * components;
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  Bytes out(buffer, buffer + size);
-  std::free(buffer);
-  return out;
-}
 
 struct Decoded {
   int width, height;

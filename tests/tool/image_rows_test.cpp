@@ -29,10 +29,15 @@
 #include "image_png.h"
 #include "image_pnm.h"
 #include "image_reader.h"
+#include "test_image_writers.h"
 #include "tool_test_support.h"
 
 namespace inkband::host::testing {
 namespace {
+
+using test_images::WriteJpeg;
+using test_images::WritePackedPng;
+using test_images::WritePng;
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -53,85 +58,6 @@ Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 Bytes Concat(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
-}
-
-// A PNG through libpng's full interface, from rows of already packed samples,
-// so that every colour type, depth and interlacing can be produced.
-Bytes WritePng(int w, int h, int colourType, int depth, const Bytes& packed,
-               bool interlaced = false, const std::vector<png_color>& palette = {},
-               const Bytes& transparency = {}) {
-  Bytes out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    ADD_FAILURE() << "libpng could not write the test image";
-    return {};
-  }
-  png_set_write_fn(
-      png, &out,
-      [](png_structp p, png_bytep data, size_t n) {
-        auto* v = static_cast<Bytes*>(png_get_io_ptr(p));
-        v->insert(v->end(), data, data + n);
-      },
-      nullptr);
-  png_set_IHDR(png, info, w, h, depth, colourType,
-               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-  if (!transparency.empty()) {
-    png_set_tRNS(png, info, transparency.data(), static_cast<int>(transparency.size()), nullptr);
-  }
-  png_write_info(png, info);
-  const size_t rowBytes = packed.size() / static_cast<size_t>(h);
-  const int passes = interlaced ? png_set_interlace_handling(png) : 1;
-  for (int pass = 0; pass < passes; ++pass) {
-    for (int y = 0; y < h; ++y) png_write_row(png, packed.data() + rowBytes * y);
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
-}
-
-struct JpegFailure {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-};
-
-Bytes WriteJpeg(int w, int h, J_COLOR_SPACE space, int components, const Bytes& pixels,
-                bool progressive = false) {
-  jpeg_compress_struct info;
-  JpegFailure errors;
-  info.err = jpeg_std_error(&errors.manager);
-  errors.manager.error_exit = [](j_common_ptr c) {
-    std::longjmp(reinterpret_cast<JpegFailure*>(c->err)->jump, 1);
-  };
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  if (setjmp(errors.jump)) {
-    jpeg_destroy_compress(&info);
-    ADD_FAILURE() << "libjpeg could not write the test image";
-    return {};
-  }
-  jpeg_create_compress(&info);
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = w;
-  info.image_height = h;
-  info.input_components = components;
-  info.in_color_space = space;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 95, TRUE);
-  if (progressive) jpeg_simple_progression(&info);
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<uint8_t*>(pixels.data()) + info.next_scanline * w * components;
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  Bytes out(buffer, buffer + size);
-  std::free(buffer);
-  return out;
 }
 
 // Plain Netpbm text of the samples, a few to a line.
@@ -161,19 +87,19 @@ std::vector<Sample> Samples() {
   const std::string dims = std::to_string(W) + " " + std::to_string(H);
   const std::string pam = "P7\nWIDTH " + std::to_string(W) + "\nHEIGHT " + std::to_string(H);
   return {
-      {"PNG grey 8", WritePng(W, H, PNG_COLOR_TYPE_GRAY, 8, Noise(n, 1))},
-      {"PNG grey 1", WritePng(W, H, PNG_COLOR_TYPE_GRAY, 1, Noise((W + 7) / 8 * H, 2))},
-      {"PNG grey 16", WritePng(W, H, PNG_COLOR_TYPE_GRAY, 16, Noise(n * 2, 3))},
-      {"PNG RGB 8", WritePng(W, H, PNG_COLOR_TYPE_RGB, 8, Noise(n * 3, 4))},
-      {"PNG RGB 16", WritePng(W, H, PNG_COLOR_TYPE_RGB, 16, Noise(n * 6, 5))},
-      {"PNG RGBA", WritePng(W, H, PNG_COLOR_TYPE_RGBA, 8, Noise(n * 4, 6))},
-      {"PNG RGBA 16", WritePng(W, H, PNG_COLOR_TYPE_RGBA, 16, Noise(n * 8, 16))},
-      {"PNG grey+alpha", WritePng(W, H, PNG_COLOR_TYPE_GRAY_ALPHA, 8, Noise(n * 2, 9))},
+      {"PNG grey 8", WritePackedPng(W, H, PNG_COLOR_TYPE_GRAY, 8, Noise(n, 1))},
+      {"PNG grey 1", WritePackedPng(W, H, PNG_COLOR_TYPE_GRAY, 1, Noise((W + 7) / 8 * H, 2))},
+      {"PNG grey 16", WritePackedPng(W, H, PNG_COLOR_TYPE_GRAY, 16, Noise(n * 2, 3))},
+      {"PNG RGB 8", WritePackedPng(W, H, PNG_COLOR_TYPE_RGB, 8, Noise(n * 3, 4))},
+      {"PNG RGB 16", WritePackedPng(W, H, PNG_COLOR_TYPE_RGB, 16, Noise(n * 6, 5))},
+      {"PNG RGBA", WritePackedPng(W, H, PNG_COLOR_TYPE_RGBA, 8, Noise(n * 4, 6))},
+      {"PNG RGBA 16", WritePackedPng(W, H, PNG_COLOR_TYPE_RGBA, 16, Noise(n * 8, 16))},
+      {"PNG grey+alpha", WritePackedPng(W, H, PNG_COLOR_TYPE_GRAY_ALPHA, 8, Noise(n * 2, 9))},
       {"PNG palette 4",
-       WritePng(W, H, PNG_COLOR_TYPE_PALETTE, 4, indices, false, {red, green, blue, grey})},
-      {"PNG palette with transparency", WritePng(W, H, PNG_COLOR_TYPE_PALETTE, 4, indices, false,
-                                                 {red, green, blue, grey}, {0, 128})},
-      {"PNG interlaced RGB", WritePng(W, H, PNG_COLOR_TYPE_RGB, 8, Noise(n * 3, 10), true)},
+       WritePackedPng(W, H, PNG_COLOR_TYPE_PALETTE, 4, indices, false, {red, green, blue, grey})},
+      {"PNG palette with transparency", WritePackedPng(W, H, PNG_COLOR_TYPE_PALETTE, 4, indices,
+                                                       false, {red, green, blue, grey}, {0, 128})},
+      {"PNG interlaced RGB", WritePackedPng(W, H, PNG_COLOR_TYPE_RGB, 8, Noise(n * 3, 10), true)},
       {"JPEG grey", WriteJpeg(W, H, JCS_GRAYSCALE, 1, Noise(n, 11))},
       {"JPEG RGB", WriteJpeg(W, H, JCS_RGB, 3, Noise(n * 3, 12))},
       {"JPEG progressive RGB", WriteJpeg(W, H, JCS_RGB, 3, Noise(n * 3, 13), true)},

@@ -40,14 +40,6 @@ host::HostError TooWide(const std::string& name, int width, int printable, int d
 
 }  // namespace
 
-host::RasterImage FitToPrintableWidth(host::RasterImage image, const std::string& name, int dpi,
-                                      int bitsPerPixel, bool fit) {
-  const int printable = PrintableWidth(dpi, bitsPerPixel);
-  if (image.width <= printable) return image;
-  if (!fit) throw TooWide(name, image.width, printable, dpi);
-  return host::ScaleToWidth(image, printable);
-}
-
 void RunPrint(const PrintOptions& o) {
   const host::JobSettings settings = BuildSettings(o.job);
   const host::JobLayout layout = host::DescribeJob(settings);

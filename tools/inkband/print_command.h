@@ -28,11 +28,6 @@ void AddPrintCommand(CLI::App& app, PrintOptions& options);
 // The printable width in pixels at a resolution, for a job's bits per pixel.
 int PrintableWidth(int dpi, int bitsPerPixel);
 
-// The image as it will be printed: refused when wider than the printable
-// width, or scaled down to it with fit. Throws HostError naming the file.
-host::RasterImage FitToPrintableWidth(host::RasterImage image, const std::string& name, int dpi,
-                                      int bitsPerPixel, bool fit);
-
 // Runs the command; throws HostError with a one-line message.
 void RunPrint(const PrintOptions& options);
 
