@@ -156,6 +156,13 @@ bool SlotInCell(int16_t slot) { return slot >= 0 && slot < kPlaneSlots; }
 
 bool Invalid(PlaneConfigEntry entry) { return (entry & kInvalidBits) != 0; }
 
+// The descriptor of one slot, or null for keys or a slot outside the table.
+const PlaneConfigEntry* SlotEntry(int16_t modelClass, int16_t media, int16_t grey, int16_t quality,
+                                  int16_t slot) {
+  if (!KeysInTable(modelClass, media, grey, quality) || !SlotInCell(slot)) return nullptr;
+  return &kPlaneConfigTable[CellStart(modelClass, media, grey, quality) + slot];
+}
+
 }  // namespace
 
 int16_t ConfigModelClass(int16_t modelCode) noexcept {
@@ -217,8 +224,8 @@ int16_t ConfigQualityIndex(int16_t qualityCode) noexcept {
 // set-up lookups answer kInvalidDescriptor, which set-up refuses.
 PlaneConfigEntry ConfigDescriptor(int16_t modelClass, int16_t media, int16_t grey, int16_t quality,
                                   int16_t slot) noexcept {
-  if (!KeysInTable(modelClass, media, grey, quality) || !SlotInCell(slot)) return 0;
-  return kPlaneConfigTable[CellStart(modelClass, media, grey, quality) + slot];
+  const PlaneConfigEntry* entry = SlotEntry(modelClass, media, grey, quality, slot);
+  return entry == nullptr ? 0 : *entry;
 }
 
 uint16_t ConfigLevels(PlaneConfigEntry entry) noexcept {
@@ -241,23 +248,17 @@ uint16_t ConfigPlaneCount(int16_t modelClass, int16_t media, int16_t grey,
 
 uint16_t ConfigBitsPerPixel(int16_t modelClass, int16_t media, int16_t grey, int16_t quality,
                             int16_t slot) noexcept {
-  if (!KeysInTable(modelClass, media, grey, quality) || !SlotInCell(slot)) {
-    return kInvalidDescriptor;
-  }
-  const PlaneConfigEntry entry =
-      kPlaneConfigTable[CellStart(modelClass, media, grey, quality) + slot];
-  if (Invalid(entry)) return kInvalidDescriptor;
+  const PlaneConfigEntry* found = SlotEntry(modelClass, media, grey, quality, slot);
+  if (found == nullptr || Invalid(*found)) return kInvalidDescriptor;
+  const PlaneConfigEntry entry = *found;
   return static_cast<uint16_t>(BitsOf(entry));
 }
 
 uint16_t ConfigPlaneKind(int16_t modelClass, int16_t media, int16_t grey, int16_t quality,
                          int16_t slot) noexcept {
-  if (!KeysInTable(modelClass, media, grey, quality) || !SlotInCell(slot)) {
-    return kInvalidDescriptor;
-  }
-  const PlaneConfigEntry entry =
-      kPlaneConfigTable[CellStart(modelClass, media, grey, quality) + slot];
-  if (Invalid(entry)) return kInvalidDescriptor;
+  const PlaneConfigEntry* found = SlotEntry(modelClass, media, grey, quality, slot);
+  if (found == nullptr || Invalid(*found)) return kInvalidDescriptor;
+  const PlaneConfigEntry entry = *found;
   if ((entry & kPackedFlag) == 0 || BitsOf(entry) != 4) return kPlaneUnpacked;
   switch (entry & kLevelsMask) {
     case 5:
