@@ -107,7 +107,9 @@ RasterImage ReadAllRows(ImageRows& rows) {
   const size_t total = rowBytes * static_cast<size_t>(image.height);
   size_t filled = 0;
   while (filled < total) {
-    if (filled == image.pixels.size()) {
+    // Grow whenever the next row does not fit: the first size need not be a
+    // multiple of the row size.
+    if (image.pixels.size() - filled < rowBytes) {
       image.pixels.resize(
           std::min(total, std::max({2 * filled, filled + rowBytes, size_t{1} << 20})));
     }

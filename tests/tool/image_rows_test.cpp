@@ -361,6 +361,22 @@ RasterImage AreaAverage(const RasterImage& in, int width) {
   return out;
 }
 
+// 124 RGB pixels make 372-byte rows, which do not divide the reader's first
+// 1 MiB of pixel memory; more than 1 MiB of them used to be copied past it.
+TEST(ReadAllRowsTest, RowsThatDoNotDivideTheFirstAllocationAllArrive) {
+  RasterImage source;
+  source.width = 124;
+  source.height = 3000;
+  source.format = PixelFormat::kRgb;
+  source.pixels = Noise(source.RowBytes() * static_cast<size_t>(source.height), 17);
+  ASSERT_NE((size_t{1} << 20) % source.RowBytes(), 0u);
+  RasterRows rows(source, "noise");
+  const RasterImage read = ReadAllRows(rows);
+  EXPECT_EQ(read.width, source.width);
+  EXPECT_EQ(read.height, source.height);
+  EXPECT_TRUE(read.pixels == source.pixels);
+}
+
 TEST_F(Rows, ScaledRowsAverageTheSourceRowsTheyCoverAsTheyAreRead) {
   struct Case {
     int w, h, width;
