@@ -7,7 +7,7 @@
 
 #include "encode/dot_unpack.h"
 #include "encode/packbits_decode.h"
-#include "stream_reader.h"
+#include "inspect/stream_reader.h"
 
 namespace inkband::fuzzing {
 namespace {

@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "host_error.h"
-#include "image_png.h"
-#include "image_pnm.h"
-#include "image_reader.h"
-#include "raster_image.h"
+#include "image/host_error.h"
+#include "image/image_png.h"
+#include "image/image_pnm.h"
+#include "image/image_reader.h"
+#include "image/raster_image.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "host_error.h"
-#include "job_settings.h"
-#include "stream_inspector.h"
-#include "stream_reader.h"
+#include "image/host_error.h"
+#include "inspect/stream_inspector.h"
+#include "inspect/stream_reader.h"
+#include "print/job_settings.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <climits>
 
+#include "inspect/stream_reader.h"
 #include "interface/output_context.h"
 #include "pages/print_job.h"
-#include "stream_reader.h"
 #include "support/instrumented_blocks.h"
 
 namespace inkband::testing {

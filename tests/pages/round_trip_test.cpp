@@ -8,9 +8,9 @@
 
 #include "encode/dot_unpack.h"
 #include "encode/packbits_decode.h"
+#include "inspect/stream_reader.h"
 #include "pages/print_job.h"
 #include "pages/random_page.h"
-#include "stream_reader.h"
 
 namespace inkband::testing {
 namespace {

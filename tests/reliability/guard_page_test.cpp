@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "inkband/output.h"
+#include "inspect/stream_reader.h"
 #include "reliability/scripted_job.h"
-#include "stream_reader.h"
 #include "support/instrumented_blocks.h"
 
 namespace inkband::reliability {

@@ -16,7 +16,7 @@
 #include "encode/dot_unpack.h"
 #include "encode/packbits_decode.h"
 #include "inkband/output.h"
-#include "stream_reader.h"
+#include "inspect/stream_reader.h"
 #include "support/instrumented_blocks.h"
 
 namespace inkband::reliability {

@@ -1,6 +1,6 @@
 // The command-stream reader: structure of well-formed streams, and the byte
 // offset of the first fault of malformed ones.
-#include "stream_reader.h"
+#include "inspect/stream_reader.h"
 
 #include <gtest/gtest.h>
 

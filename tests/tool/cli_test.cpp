@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "image_png.h"
-#include "image_pnm.h"
-#include "image_reader.h"
-#include "test_chart.h"
+#include "image/image_png.h"
+#include "image/image_pnm.h"
+#include "image/image_reader.h"
+#include "image/test_chart.h"
 #include "tool_test_support.h"
 
 namespace inkband::host::testing {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "error_diffusion.h"
+#include "print/error_diffusion.h"
 
 namespace inkband::host {
 namespace {

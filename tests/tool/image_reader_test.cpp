@@ -1,6 +1,6 @@
 // The image readers: every PNG colour type and depth, JPEG grey/RGB/CMYK,
 // the Netpbm family; and the refusals of damaged or foreign files.
-#include "image_reader.h"
+#include "image/image_reader.h"
 
 #include <gtest/gtest.h>
 #include <jpeglib.h>
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "host_error.h"
-#include "image_png.h"
-#include "image_pnm.h"
+#include "image/host_error.h"
+#include "image/image_png.h"
+#include "image/image_pnm.h"
 #include "test_image_writers.h"
 
 namespace inkband::host {

@@ -2,7 +2,7 @@
 // whole-image readers for every format and layout, a file cut short still
 // gives its rows up to the cut, and printing from rows (in the pipeline and
 // in the inkband program) writes the same bytes as printing whole images.
-#include "image_rows.h"
+#include "image/image_rows.h"
 
 #include <gtest/gtest.h>
 #include <jpeglib.h>
@@ -24,11 +24,11 @@
 #include <utility>
 #include <vector>
 
-#include "file_bytes.h"
-#include "host_error.h"
-#include "image_png.h"
-#include "image_pnm.h"
-#include "image_reader.h"
+#include "image/file_bytes.h"
+#include "image/host_error.h"
+#include "image/image_png.h"
+#include "image/image_pnm.h"
+#include "image/image_reader.h"
 #include "test_image_writers.h"
 #include "tool_test_support.h"
 

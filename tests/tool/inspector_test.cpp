@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "stream_inspector.h"
+#include "inspect/stream_inspector.h"
 #include "tool_test_support.h"
 
 namespace inkband::host::testing {

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "ink_preview.h"
-#include "stream_inspector.h"
-#include "test_chart.h"
+#include "image/test_chart.h"
+#include "inspect/ink_preview.h"
+#include "inspect/stream_inspector.h"
 #include "tool_test_support.h"
 
 namespace inkband::host::testing {

@@ -7,8 +7,8 @@
 #include <cctype>
 #include <string>
 
-#include "host_error.h"
-#include "stream_inspector.h"
+#include "image/host_error.h"
+#include "inspect/stream_inspector.h"
 #include "tool_test_support.h"
 
 namespace inkband::host::testing {

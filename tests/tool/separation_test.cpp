@@ -4,8 +4,8 @@
 #include <array>
 #include <vector>
 
-#include "ink_separation.h"
-#include "job_settings.h"
+#include "print/ink_separation.h"
+#include "print/job_settings.h"
 
 namespace inkband::host {
 namespace {

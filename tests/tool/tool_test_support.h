@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "job_settings.h"
-#include "plane_rasters.h"
-#include "print_pipeline.h"
-#include "raster_image.h"
+#include "image/raster_image.h"
+#include "print/job_settings.h"
+#include "print/plane_rasters.h"
+#include "print/print_pipeline.h"
 
 namespace inkband::host::testing {
 

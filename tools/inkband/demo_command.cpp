@@ -4,14 +4,14 @@
 #include <filesystem>
 #include <system_error>
 
-#include "host_error.h"
-#include "image_png.h"
-#include "ink_preview.h"
+#include "image/host_error.h"
+#include "image/image_png.h"
+#include "image/test_chart.h"
+#include "inspect/ink_preview.h"
+#include "inspect/stream_inspector.h"
 #include "output_file.h"
+#include "print/print_pipeline.h"
 #include "print_command.h"
-#include "print_pipeline.h"
-#include "stream_inspector.h"
-#include "test_chart.h"
 
 namespace inkband::tool {
 

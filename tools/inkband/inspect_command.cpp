@@ -5,12 +5,12 @@
 #include <cstring>
 #include <vector>
 
-#include "file_bytes.h"
-#include "host_error.h"
-#include "image_png.h"
-#include "ink_preview.h"
+#include "image/file_bytes.h"
+#include "image/host_error.h"
+#include "image/image_png.h"
+#include "inspect/ink_preview.h"
+#include "inspect/stream_inspector.h"
 #include "output_file.h"
-#include "stream_inspector.h"
 
 namespace inkband::tool {
 

@@ -5,7 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
-#include "job_settings.h"
+#include "print/job_settings.h"
 
 namespace inkband::tool {
 

@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "demo_command.h"
-#include "host_error.h"
+#include "image/host_error.h"
 #include "inspect_command.h"
 #include "print_command.h"
 

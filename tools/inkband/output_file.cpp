@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host_error.h"
+#include "image/host_error.h"
 
 namespace inkband::tool {
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "print_pipeline.h"
+#include "print/print_pipeline.h"
 
 namespace inkband::tool {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "host_error.h"
-#include "image_reader.h"
+#include "image/host_error.h"
+#include "image/image_reader.h"
 #include "output_file.h"
 #include "progress_bar.h"
 

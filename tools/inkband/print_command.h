@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "image/raster_image.h"
 #include "job_options.h"
-#include "print_pipeline.h"
-#include "raster_image.h"
+#include "print/print_pipeline.h"
 
 namespace inkband::tool {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "file_bytes.h"
-#include "image_rows.h"
-#include "raster_image.h"
+#include "image/file_bytes.h"
+#include "image/image_rows.h"
+#include "image/raster_image.h"
 
 namespace inkband::host {
 

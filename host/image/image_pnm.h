@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "file_bytes.h"
-#include "image_rows.h"
-#include "raster_image.h"
+#include "image/file_bytes.h"
+#include "image/image_rows.h"
+#include "image/raster_image.h"
 
 namespace inkband::host {
 

@@ -1,8 +1,8 @@
-#include "ink_preview.h"
+#include "inspect/ink_preview.h"
 
 #include <algorithm>
 
-#include "ink_separation.h"
+#include "print/ink_separation.h"
 
 namespace inkband::host {
 

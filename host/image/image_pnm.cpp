@@ -1,12 +1,12 @@
-#include "image_pnm.h"
+#include "image/image_pnm.h"
 
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
 
-#include "host_error.h"
-#include "image_reader.h"
+#include "image/host_error.h"
+#include "image/image_reader.h"
 
 namespace inkband::host {
 

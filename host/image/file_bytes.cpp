@@ -1,4 +1,4 @@
-#include "file_bytes.h"
+#include "image/file_bytes.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host_error.h"
+#include "image/host_error.h"
 
 namespace inkband::host {
 

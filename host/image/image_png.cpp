@@ -1,4 +1,4 @@
-#include "image_png.h"
+#include "image/image_png.h"
 
 #include <png.h>
 
@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "host_error.h"
-#include "image_reader.h"
+#include "image/host_error.h"
+#include "image/image_reader.h"
 
 namespace inkband::host {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "raster_image.h"
+#include "image/raster_image.h"
 
 namespace inkband::host {
 

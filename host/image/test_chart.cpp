@@ -1,9 +1,9 @@
-#include "test_chart.h"
+#include "image/test_chart.h"
 
 #include <algorithm>
 #include <array>
 
-#include "host_error.h"
+#include "image/host_error.h"
 
 namespace inkband::host {
 

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "job_settings.h"
-#include "raster_image.h"
+#include "image/raster_image.h"
+#include "print/job_settings.h"
 
 namespace inkband::host {
 

@@ -1,4 +1,4 @@
-#include "image_jpeg.h"
+#include "image/image_jpeg.h"
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "host_error.h"
-#include "image_reader.h"
+#include "image/host_error.h"
+#include "image/image_reader.h"
 
 namespace inkband::host {
 

@@ -1,4 +1,4 @@
-#include "image_reader.h"
+#include "image/image_reader.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "host_error.h"
-#include "image_jpeg.h"
-#include "image_png.h"
-#include "image_pnm.h"
+#include "image/host_error.h"
+#include "image/image_jpeg.h"
+#include "image/image_png.h"
+#include "image/image_pnm.h"
 
 namespace inkband::host {
 

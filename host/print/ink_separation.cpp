@@ -1,4 +1,4 @@
-#include "ink_separation.h"
+#include "print/ink_separation.h"
 
 #include <algorithm>
 

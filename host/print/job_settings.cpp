@@ -1,11 +1,11 @@
-#include "job_settings.h"
+#include "print/job_settings.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "config/plane_config.h"
-#include "host_error.h"
+#include "image/host_error.h"
 
 namespace inkband::host {
 

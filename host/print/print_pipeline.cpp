@@ -1,11 +1,11 @@
-#include "print_pipeline.h"
+#include "print/print_pipeline.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "host_error.h"
+#include "image/host_error.h"
 
 namespace inkband::host {
 

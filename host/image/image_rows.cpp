@@ -1,9 +1,9 @@
-#include "image_rows.h"
+#include "image/image_rows.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "host_error.h"
+#include "image/host_error.h"
 
 namespace inkband::host {
 

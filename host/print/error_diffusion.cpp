@@ -1,4 +1,4 @@
-#include "error_diffusion.h"
+#include "print/error_diffusion.h"
 
 #include <algorithm>
 

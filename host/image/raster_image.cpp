@@ -1,9 +1,9 @@
-#include "raster_image.h"
+#include "image/raster_image.h"
 
 #include <algorithm>
 
-#include "host_error.h"
-#include "image_rows.h"
+#include "image/host_error.h"
+#include "image/image_rows.h"
 
 namespace inkband::host {
 

@@ -4,7 +4,7 @@
 // pixel wide, and blank bands between the sections.
 #pragma once
 
-#include "raster_image.h"
+#include "image/raster_image.h"
 
 namespace inkband::host {
 

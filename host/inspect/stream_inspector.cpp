@@ -1,4 +1,4 @@
-#include "stream_inspector.h"
+#include "inspect/stream_inspector.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +6,7 @@
 
 #include "encode/dot_unpack.h"
 #include "encode/packbits_decode.h"
-#include "error_diffusion.h"
+#include "print/error_diffusion.h"
 
 namespace inkband::host {
 

@@ -17,12 +17,12 @@
 #include <functional>
 #include <vector>
 
-#include "error_diffusion.h"
-#include "image_rows.h"
-#include "ink_separation.h"
+#include "image/image_rows.h"
+#include "image/raster_image.h"
 #include "inkband/output.h"
-#include "job_settings.h"
-#include "raster_image.h"
+#include "print/error_diffusion.h"
+#include "print/ink_separation.h"
+#include "print/job_settings.h"
 
 namespace inkband::host {
 

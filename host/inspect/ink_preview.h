@@ -4,9 +4,9 @@
 // dark ink's density; R is a red ink (it takes green and blue).
 #pragma once
 
-#include "job_settings.h"
-#include "plane_rasters.h"
-#include "raster_image.h"
+#include "image/raster_image.h"
+#include "print/job_settings.h"
+#include "print/plane_rasters.h"
 
 namespace inkband::host {
 

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "job_settings.h"
-#include "plane_rasters.h"
-#include "stream_reader.h"
+#include "inspect/stream_reader.h"
+#include "print/job_settings.h"
+#include "print/plane_rasters.h"
 
 namespace inkband::host {
 

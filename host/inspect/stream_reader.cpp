@@ -1,4 +1,4 @@
-#include "stream_reader.h"
+#include "inspect/stream_reader.h"
 
 #include <cstdio>
 

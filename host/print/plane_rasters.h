@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "job_settings.h"
+#include "print/job_settings.h"
 
 namespace inkband::host {
 
