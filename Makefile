@@ -47,9 +47,16 @@ clean:
 # and run each for FUZZ_SECONDS seconds, all at once; findings are kept in
 # build-fuzz/fuzz-artifacts/ and fail the run.
 FUZZ_SECONDS ?= 60
-.PHONY: fuzz
+.PHONY: fuzz fuzz-changed
 fuzz: deps
 	@fuzz/run-fuzzers $(FUZZ_SECONDS)
+
+# make fuzz-changed: every target whose sources, headers, linked code or
+# corpus a change touched, FUZZ_CHANGED_SECONDS each (default 180); the
+# change is measured from FUZZ_BASE (default main, or HEAD^ on main).
+FUZZ_CHANGED_SECONDS ?= 180
+fuzz-changed: deps
+	@fuzz/run-changed-fuzzers $(FUZZ_CHANGED_SECONDS) $(FUZZ_BASE)
 
 # The 32-bit builds. The Windows suite compares the streams of its sample
 # hosts with those of the native and the 32-bit Linux builds, so it builds
