@@ -8,7 +8,7 @@
 #include <string>
 
 #include "inkband/output.h"
-#include "interface/output_context.h"
+#include "job/settings_record.h"
 
 namespace inkband::host {
 

@@ -1,7 +1,7 @@
 #include "interface/call_state.h"
 
-#include "interface/memory_block.h"
-#include "interface/output_context.h"
+#include "job/memory_block.h"
+#include "job/output_context.h"
 
 namespace inkband {
 namespace {

@@ -6,8 +6,8 @@
 #include "config/plane_config.h"
 #include "inkband/output.h"
 #include "interface/call_state.h"
-#include "interface/memory_block.h"
-#include "interface/output_context.h"
+#include "job/memory_block.h"
+#include "job/output_context.h"
 #include "stream/command_chain.h"
 
 namespace inkband {

@@ -6,8 +6,8 @@
 
 #include "inkband/output.h"
 #include "interface/call_state.h"
-#include "interface/memory_block.h"
-#include "interface/output_context.h"
+#include "job/memory_block.h"
+#include "job/output_context.h"
 #include "stream/band_flush.h"
 #include "stream/command_chain.h"
 #include "stream/line_intake.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 
-#include "interface/memory_block.h"
+#include "job/memory_block.h"
 #include "stream/command_chain.h"
 #include "stream/printer_commands.h"
 

@@ -1,7 +1,7 @@
 // Writing a complete band as commands, and the end of a page.
 #pragma once
 
-#include "interface/output_context.h"
+#include "job/output_context.h"
 
 namespace inkband {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "interface/memory_block.h"
+#include "job/memory_block.h"
 
 namespace inkband {
 namespace {

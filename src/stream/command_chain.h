@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "interface/output_context.h"
+#include "job/output_context.h"
 
 namespace inkband {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "encode/packbits.h"
-#include "interface/output_context.h"
+#include "job/output_context.h"
 
 namespace inkband {
 

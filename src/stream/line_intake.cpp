@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "encode/span_trim.h"
-#include "interface/memory_block.h"
+#include "job/memory_block.h"
 #include "stream/band_flush.h"
 #include "stream/command_chain.h"
 #include "stream/line_encode.h"

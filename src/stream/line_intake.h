@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "inkband/output.h"
-#include "interface/output_context.h"
+#include "job/output_context.h"
 
 namespace inkband {
 

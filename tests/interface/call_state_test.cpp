@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "interface/memory_block.h"
+#include "job/memory_block.h"
 #include "support/instrumented_blocks.h"
 
 namespace inkband {

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "inkband/output.h"
-#include "interface/memory_block.h"
-#include "interface/output_context.h"
+#include "interface/call_state.h"
+#include "job/memory_block.h"
+#include "job/output_context.h"
 #include "support/instrumented_blocks.h"
 
 namespace inkband {

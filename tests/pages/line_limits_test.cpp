@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "inspect/stream_reader.h"
-#include "interface/output_context.h"
+#include "job/output_context.h"
 #include "pages/print_job.h"
 #include "support/instrumented_blocks.h"
 

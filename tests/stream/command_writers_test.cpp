@@ -2,7 +2,7 @@
 // the end of a buffer, and raster skips split at 32767.
 #include <gtest/gtest.h>
 
-#include "interface/output_context.h"
+#include "job/output_context.h"
 #include "pages/print_job.h"
 #include "stream/band_flush.h"
 #include "stream/command_chain.h"

@@ -17,39 +17,18 @@
 #include <cstring>
 
 #include "inkband/output.h"
-#include "interface/call_state.h"
-#include "stream/chain_node.h"
-#include "stream/plane_band.h"
+#include "job/chain_node.h"
+#include "job/plane_band.h"
+#include "job/settings_record.h"
 
 namespace inkband {
+
+struct CallState;  // the call-sequence machine's record (interface/call_state.h)
 
 inline constexpr int32_t kWorkBufferSize = 32768;
 inline constexpr int32_t kScratchSize = 32768;
 inline constexpr int kListEntries = 16;
 inline constexpr int16_t kInterfaceVersion = 0x0106;
-
-// Byte offsets of the interpreted fields of the 190-byte settings record, as
-// the public record lays them out.
-enum ParamsOffset : int {
-  kParamModelCode = offsetof(OutputParams, hostField),
-  kParamMediaCode = offsetof(OutputParams, mediaCode),
-  kParamGreyMode = offsetof(OutputParams, greyMode),
-  kParamBandResolution = offsetof(OutputParams, bandResolution),
-  kParamSequenceMode = offsetof(OutputParams, sequenceMode),
-  kParamQualityCode = offsetof(OutputParams, qualityCode),
-  kParamFourPlaneOverride = offsetof(OutputParams, fourPlaneOverride),
-  kParamRCommandMode = offsetof(OutputParams, rCommandMode),
-};
-
-// A signed 16-bit little-endian field of a settings record.
-inline int16_t ParamsField(const uint8_t* params, int offset) noexcept {
-  return static_cast<int16_t>(static_cast<uint16_t>(params[offset]) |
-                              static_cast<uint16_t>(params[offset + 1]) << 8);
-}
-inline void SetParamsField(uint8_t* params, int offset, int16_t value) noexcept {
-  params[offset] = static_cast<uint8_t>(static_cast<uint16_t>(value) & 0xff);
-  params[offset + 1] = static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8);
-}
 
 }  // namespace inkband
 

@@ -1,4 +1,4 @@
-#include "interface/memory_block.h"
+#include "job/memory_block.h"
 
 #include "platform/platform_memory.h"
 
