@@ -132,6 +132,7 @@ JobLayout DescribeJob(const JobSettings& settings) {
   layout.sequenceMode = settings.Field(kFieldSequenceMode) == 1 ? 1 : 0;
   layout.bandHeight =
       layout.sequenceMode == 1 || settings.Field(kFieldBandResolution) == 300 ? 8 : 16;
+  layout.dpi = settings.Field(kFieldBandResolution) == 300 ? 300 : 600;
   if (layout.bitsPerPixel != 1 && layout.bitsPerPixel != 2 && layout.bitsPerPixel != 4) {
     throw HostError("model " + std::to_string(model) + ": unsupported " +
                     std::to_string(layout.bitsPerPixel) + " bits per pixel");

@@ -59,6 +59,9 @@ struct JobLayout {
   int bitsPerPixel = 0;  // the same for every plane
   int bandHeight = 16;
   int sequenceMode = 0;  // 0: pages end with OutputFlush; 1: with OutputFormFeed
+  // Dots per inch, across and down: the printer prints at its band
+  // resolution, 300 when that field says 300 and 600 otherwise.
+  int dpi = 600;
   std::array<PlaneSpec, OUTPUT_MAX_PLANES> planes{};
 
   std::string Inks() const;  // "CMYKcm", the colour list of the stream
