@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 
+#include "config/job_format.h"
 #include "encode/dot_unpack.h"
 #include "encode/packbits_decode.h"
 #include "print/error_diffusion.h"
@@ -94,10 +95,9 @@ class Inspector {
     }
     const std::string& letters = page.colours;
     const size_t n = letters.size();
-    // InkLetters answers "K" for counts without a list of their own, so only
-    // the lengths that have one are compared letter by letter.
-    const bool known =
-        (n == 1 || n == 4 || n == 6 || n == 7) && letters == InkLetters(static_cast<int>(n));
+    // A list is known when it is the one the library writes for its length
+    // (a length without a list of its own is written as "K" alone).
+    const bool known = letters == inkband::ColourList(static_cast<int>(n));
     if (!known) {
       Fail(at + 5, "colour list '" + letters + "' is none of K, CMYK, CMYKcm, CMYKcmR");
     }

@@ -2,15 +2,17 @@
 
 #include <iterator>
 
-#include "config/plane_config.h"
+#include "config/job_format.h"
 
 namespace inkband::host {
 
 bool HasPlanes(int16_t model, int16_t media, int16_t quality, bool grey) noexcept {
-  const uint16_t count =
-      ConfigPlaneCount(ConfigModelClass(model), ConfigMediaIndex(media),
-                       ConfigGreyFlag(grey ? 1 : 0), ConfigQualityIndex(quality));
-  return count != 0 && count != kInvalidDescriptor;
+  JobFormatInput input{};
+  input.modelCode = model;
+  input.mediaCode = media;
+  input.greyMode = grey ? 1 : 0;
+  input.qualityCode = quality;
+  return FormatJob(input).fault == JobFormatFault::kNone;
 }
 
 int16_t QualityCodeOnMedia(QualityLevel level, int16_t model, int16_t media, bool grey) noexcept {

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "config/plane_config.h"
 #include "image/host_error.h"
 
 namespace inkband::host {
@@ -40,45 +39,31 @@ bool IsListedQualityCode(int code) noexcept {
   return false;
 }
 
-const char* InkLetters(int planeCount) noexcept {
-  switch (planeCount) {
-    case 4:
-      return "CMYK";
-    case 6:
-      return "CMYKcm";
-    case 7:
-      return "CMYKcmR";
-    default:
-      return "K";
-  }
-}
+const char* InkLetters(int planeCount) noexcept { return ColourList(planeCount).data(); }
 
 std::string JobLayout::Inks() const { return InkLetters(planeCount); }
 
-namespace {
-
-struct Keys {
-  int16_t modelClass, media, grey, quality;
-};
-
-Keys KeysOf(int16_t modelCode, int16_t mediaCode, int16_t greyMode, int16_t qualityCode) {
-  return {ConfigModelClass(modelCode), ConfigMediaIndex(mediaCode), ConfigGreyFlag(greyMode),
-          ConfigQualityIndex(qualityCode)};
+JobFormatInput JobSettings::FormatInput() const noexcept {
+  return {modelCode,
+          Field(kFieldMediaCode),
+          Field(kFieldGreyMode),
+          Field(kFieldQualityCode),
+          Field(kFieldBandResolution),
+          Field(kFieldSequenceMode),
+          Field(kFieldFourPlaneOverride)};
 }
-
-uint16_t PlaneCount(const Keys& k) {
-  return ConfigPlaneCount(k.modelClass, k.media, k.grey, k.quality);
-}
-
-}  // namespace
 
 std::string WorkingCombinations(int16_t modelCode, bool grey) {
+  JobFormatInput input{};
+  input.modelCode = modelCode;
+  input.greyMode = grey ? 1 : 0;
   std::string out;
   for (int16_t media : kMediaCodes) {
+    input.mediaCode = media;
     std::string qualities;
     for (int16_t quality : kQualityCodes) {
-      const uint16_t count = PlaneCount(KeysOf(modelCode, media, grey ? 1 : 0, quality));
-      if (count == 0 || count == kInvalidDescriptor) continue;
+      input.qualityCode = quality;
+      if (FormatJob(input).fault != JobFormatFault::kNone) continue;
       if (!qualities.empty()) qualities += ',';
       qualities += std::to_string(quality);
     }
@@ -90,52 +75,33 @@ std::string WorkingCombinations(int16_t modelCode, bool grey) {
 }
 
 JobLayout DescribeJob(const JobSettings& settings) {
-  const int16_t model = settings.modelCode;
-  if (model < kFirstModelCode || model > kLastModelCode) {
-    throw HostError("model " + std::to_string(model) + " is not one of 410, 411, 412, 413");
-  }
-  const int16_t mediaCode = settings.Field(kFieldMediaCode);
-  const int16_t greyMode = settings.Field(kFieldGreyMode);
-  const int16_t qualityCode = settings.Field(kFieldQualityCode);
-  const Keys keys = KeysOf(model, mediaCode, greyMode, qualityCode);
-  const uint16_t count = PlaneCount(keys);
-  if (count == 0 || count == kInvalidDescriptor || count > OUTPUT_MAX_PLANES) {
-    const bool grey = keys.grey == 1;
-    throw HostError("model " + std::to_string(model) + " has no planes for media " +
-                    std::to_string(mediaCode) + ", quality " + std::to_string(qualityCode) +
-                    (grey ? " in grey" : " in colour") +
-                    "; combinations that work: " + WorkingCombinations(model, grey));
+  const JobFormatInput input = settings.FormatInput();
+  const JobFormat format = FormatJob(input);
+  const std::string model = "model " + std::to_string(input.modelCode);
+  switch (format.fault) {
+    case JobFormatFault::kNone:
+      break;
+    case JobFormatFault::kModelCode:
+      throw HostError(model + " is not one of 410, 411, 412, 413");
+    case JobFormatFault::kNoPlanes: {
+      const bool grey = format.greyFlag == 1;
+      throw HostError(model + " has no planes for media " + std::to_string(input.mediaCode) +
+                      ", quality " + std::to_string(input.qualityCode) +
+                      (grey ? " in grey" : " in colour") +
+                      "; combinations that work: " + WorkingCombinations(input.modelCode, grey));
+    }
+    case JobFormatFault::kBitsPerPixel:
+      throw HostError(model + ": unsupported bits per pixel");
   }
   JobLayout layout;
-  layout.planeCount = count;
-  layout.bitsPerPixel = ConfigBitsPerPixel(keys.modelClass, keys.media, keys.grey, keys.quality, 0);
+  layout.planeCount = format.planeCount;
+  layout.bitsPerPixel = format.bitsPerPixel;
+  layout.bandHeight = format.bandHeight;
+  layout.sequenceMode = format.sequenceMode;
+  layout.dpi = format.dpi;
   for (int slot = 0; slot < layout.planeCount; ++slot) {
-    const PlaneConfigEntry entry =
-        ConfigDescriptor(keys.modelClass, keys.media, keys.grey, keys.quality, slot);
-    PlaneSpec& plane = layout.planes[slot];
-    plane.levels = ConfigLevels(entry);
-    plane.kind = static_cast<int16_t>(
-        ConfigPlaneKind(keys.modelClass, keys.media, keys.grey, keys.quality, slot));
-  }
-  // The library's four-plane override: plain media, quality 0, and the flag
-  // give four six-level planes whatever the table says.
-  if (keys.media == 0 && keys.quality == 0 && settings.Field(kFieldFourPlaneOverride) != 0) {
-    layout.planeCount = 4;
-    for (PlaneSpec& plane : layout.planes) plane = PlaneSpec{};
-    for (int slot = 0; slot < 4; ++slot) layout.planes[slot] = PlaneSpec{0, 6, kPlaneSixLevel};
-  }
-  // Plane counts without a colour list of their own are announced as "K".
-  const std::string inks = InkLetters(layout.planeCount);
-  for (int slot = 0; slot < layout.planeCount; ++slot) {
-    layout.planes[slot].ink = slot < static_cast<int>(inks.size()) ? inks[slot] : 'K';
-  }
-  layout.sequenceMode = settings.Field(kFieldSequenceMode) == 1 ? 1 : 0;
-  layout.bandHeight =
-      layout.sequenceMode == 1 || settings.Field(kFieldBandResolution) == 300 ? 8 : 16;
-  layout.dpi = settings.Field(kFieldBandResolution) == 300 ? 300 : 600;
-  if (layout.bitsPerPixel != 1 && layout.bitsPerPixel != 2 && layout.bitsPerPixel != 4) {
-    throw HostError("model " + std::to_string(model) + ": unsupported " +
-                    std::to_string(layout.bitsPerPixel) + " bits per pixel");
+    const PlaneFormat& plane = format.planes[slot];
+    layout.planes[static_cast<size_t>(slot)] = PlaneSpec{plane.ink, plane.levels, plane.kind};
   }
   return layout;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "config/job_format.h"
 #include "inkband/output.h"
 #include "job/settings_record.h"
 
@@ -16,23 +17,30 @@ inline constexpr int kSettingsSize = OUTPUT_PARAMS_SIZE;
 
 // Byte offsets of the interpreted fields of the settings record.
 enum SettingsField : int {
-  kFieldMediaCode = offsetof(OutputParams, mediaCode),
-  kFieldGreyMode = offsetof(OutputParams, greyMode),
-  kFieldBandResolution = offsetof(OutputParams, bandResolution),
-  kFieldSequenceMode = offsetof(OutputParams, sequenceMode),
-  kFieldQualityCode = offsetof(OutputParams, qualityCode),
-  kFieldFourPlaneOverride = offsetof(OutputParams, fourPlaneOverride),
-  kFieldRCommandMode = offsetof(OutputParams, rCommandMode),
+  kFieldMediaCode = kParamMediaCode,
+  kFieldGreyMode = kParamGreyMode,
+  kFieldBandResolution = kParamBandResolution,
+  kFieldSequenceMode = kParamSequenceMode,
+  kFieldQualityCode = kParamQualityCode,
+  kFieldFourPlaneOverride = kParamFourPlaneOverride,
+  kFieldRCommandMode = kParamRCommandMode,
 };
 
-inline constexpr int kFirstModelCode = 410;
-inline constexpr int kLastModelCode = 413;
+// The model range, and the media and quality codes that select a table row
+// or column of their own (every other code behaves like media 0 or quality
+// 20), as the library's job rules give them.
+using inkband::kFirstModelCode;
+using inkband::kLastModelCode;
+using inkband::kMediaCodes;
+using inkband::kQualityCodes;
 
 struct JobSettings {
   int16_t modelCode = kFirstModelCode;
   std::array<uint8_t, kSettingsSize> record{};
 
   int16_t Field(int offset) const noexcept { return ParamsField(record.data(), offset); }
+  // The fields that decide the job's format, with the model code.
+  JobFormatInput FormatInput() const noexcept;
   void SetField(int offset, int16_t value) noexcept {
     SetParamsField(record.data(), offset, value);
   }
@@ -41,10 +49,6 @@ struct JobSettings {
 // Loads a raw 190-byte settings record; throws HostError "PATH: problem".
 JobSettings LoadSettingsFile(const std::string& path);
 
-// The media and quality codes that select a table row or column of their own
-// (every other code behaves like media 0 or quality 20).
-inline constexpr int16_t kMediaCodes[] = {0, 28, 16, 26, 29, 22, 7, 27, 18, 1, 8, 31, 32, 33};
-inline constexpr int16_t kQualityCodes[] = {0, 5, 10, 15, 20};
 bool IsListedMediaCode(int code) noexcept;
 bool IsListedQualityCode(int code) noexcept;
 
@@ -67,7 +71,8 @@ struct JobLayout {
   std::string Inks() const;  // "CMYKcm", the colour list of the stream
 };
 
-// The ink letters of the colour list for a plane count.
+// The ink letters of the colour list for a plane count ("K" for a count
+// without a list of its own).
 const char* InkLetters(int planeCount) noexcept;
 
 // The layout the library gives these settings. Throws HostError when the

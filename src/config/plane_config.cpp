@@ -1,6 +1,7 @@
 #include "config/plane_config.h"
 
 #include <array>
+#include <iterator>
 #include <string_view>
 
 namespace inkband {
@@ -10,6 +11,8 @@ inline constexpr int kModelClasses = 2;
 inline constexpr int kMediaIndices = 14;
 inline constexpr int kGreyFlags = 2;
 inline constexpr int kQualityIndices = 5;
+static_assert(std::size(kMediaCodes) == kMediaIndices);
+static_assert(std::size(kQualityCodes) == kQualityIndices);
 inline constexpr int kTableEntries =
     kModelClasses * kMediaIndices * kGreyFlags * kQualityIndices * kPlaneSlots;
 static_assert(kTableEntries == 2520);
@@ -170,53 +173,19 @@ int16_t ConfigModelClass(int16_t modelCode) noexcept {
 }
 
 int16_t ConfigMediaIndex(int16_t mediaCode) noexcept {
-  switch (mediaCode) {
-    case 28:
-      return 1;
-    case 16:
-      return 2;
-    case 26:
-      return 3;
-    case 29:
-      return 4;
-    case 22:
-      return 5;
-    case 7:
-      return 6;
-    case 27:
-      return 7;
-    case 18:
-      return 8;
-    case 1:
-      return 9;
-    case 8:
-      return 10;
-    case 31:
-      return 11;
-    case 32:
-      return 12;
-    case 33:
-      return 13;
-    default:
-      return 0;
+  for (int16_t index = 1; index < kMediaIndices; ++index) {
+    if (kMediaCodes[index] == mediaCode) return index;
   }
+  return 0;
 }
 
 int16_t ConfigGreyFlag(int16_t greyMode) noexcept { return greyMode == 1 ? 1 : 0; }
 
 int16_t ConfigQualityIndex(int16_t qualityCode) noexcept {
-  switch (qualityCode) {
-    case 0:
-      return 0;
-    case 5:
-      return 1;
-    case 10:
-      return 2;
-    case 15:
-      return 3;
-    default:
-      return 4;
+  for (int16_t index = 0; index < kQualityIndices - 1; ++index) {
+    if (kQualityCodes[index] == qualityCode) return index;
   }
+  return kQualityIndices - 1;
 }
 
 // The key functions only make keys inside the table. A key from anywhere else

@@ -3,7 +3,7 @@
 // exception can reach the host.
 #include <cstring>
 
-#include "config/plane_config.h"
+#include "config/job_format.h"
 #include "inkband/output.h"
 #include "interface/call_state.h"
 #include "job/memory_block.h"
@@ -13,8 +13,18 @@
 namespace inkband {
 namespace {
 
-inline constexpr int16_t kFirstModelCode = 410;
-inline constexpr int16_t kLastModelCode = 413;
+static_assert(kMaxPlanes == OUTPUT_MAX_PLANES);
+
+// The fields of a settings record that decide the job's format.
+JobFormatInput FormatInputOf(const uint8_t* settings, int16_t modelCode) noexcept {
+  return {modelCode,
+          ParamsField(settings, kParamMediaCode),
+          ParamsField(settings, kParamGreyMode),
+          ParamsField(settings, kParamQualityCode),
+          ParamsField(settings, kParamBandResolution),
+          ParamsField(settings, kParamSequenceMode),
+          ParamsField(settings, kParamFourPlaneOverride)};
+}
 
 // Releases the blocks that set-up allocates: scratch, every band store and
 // the chain with its first buffer. BlockFree skips what was never allocated,
@@ -108,47 +118,15 @@ uint16_t SetUpJob(OutputContext* context, const uint8_t* settings, int16_t model
   list->entries = static_cast<OutputChunk*>(result->chunkBlock);
   BlockUnlock(context->result);
 
-  const int16_t sequenceMode = ParamsField(context->params, kParamSequenceMode);
-  const int16_t bandResolution = ParamsField(context->params, kParamBandResolution);
-  context->bandHeight = (sequenceMode == 1 || bandResolution == 300) ? 8 : 16;
+  const JobFormat format = FormatJob(FormatInputOf(settings, modelCode));
+  context->bandHeight = format.bandHeight;
+  if (format.fault != JobFormatFault::kNone) return OUTPUT_REFUSED;
+  context->planeCount = format.planeCount;
+  context->pixelShift = format.pixelShift;
+  for (int slot = 0; slot < kPlaneSlots; ++slot)
+    context->planeKinds[slot] = format.planes[slot].kind;
 
-  const int16_t modelClass = ConfigModelClass(modelCode);
-  const int16_t media = ConfigMediaIndex(ParamsField(settings, kParamMediaCode));
-  const int16_t grey = ConfigGreyFlag(ParamsField(settings, kParamGreyMode));
-  const int16_t quality = ConfigQualityIndex(ParamsField(settings, kParamQualityCode));
-
-  const uint16_t planeCount = ConfigPlaneCount(modelClass, media, grey, quality);
-  context->planeCount = static_cast<int16_t>(planeCount);
-  if (planeCount == kInvalidDescriptor || planeCount == 0) return OUTPUT_REFUSED;
-
-  // Every plane of a cell has the bits per pixel of slot 0.
-  switch (ConfigBitsPerPixel(modelClass, media, grey, quality, 0)) {
-    case 1:
-      context->pixelShift = 3;
-      break;
-    case 2:
-      context->pixelShift = 2;
-      break;
-    case 4:
-      context->pixelShift = 1;
-      break;
-    default:
-      return OUTPUT_REFUSED;
-  }
-
-  for (int16_t slot = 0; slot < kPlaneSlots; ++slot) {
-    const uint16_t kind = ConfigPlaneKind(modelClass, media, grey, quality, slot);
-    context->planeKinds[slot] = static_cast<int16_t>(kind);
-    if (kind == kInvalidDescriptor) return OUTPUT_REFUSED;
-  }
-
-  if (media == 0 && quality == 0 && ParamsField(settings, kParamFourPlaneOverride) != 0) {
-    context->planeCount = 4;
-    for (int16_t& kind : context->planeKinds) kind = kPlaneSixLevel;
-  }
-
-  // No cell has more than seven planes (checked at compile time where the
-  // table is defined), so every plane has a band store record.
+  // No format has more planes than the context has band store records.
   for (int p = 0; p < context->planeCount; ++p) {
     PlaneBand& band = context->planeBands[p];
     band.block = static_cast<uint8_t*>(BlockAlloc(kBandStoreSize));
@@ -180,8 +158,7 @@ uint16_t InitJob(OutputHandle* handle, const void* settings, int32_t modelCodeSl
     // Only the low half of the slot carries the model code.
     const int16_t modelCode =
         static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(modelCodeSlot) & 0xffff));
-    if (modelCode >= kFirstModelCode && modelCode <= kLastModelCode &&
-        SetUpJob(context, record, modelCode) == OUTPUT_OK &&
+    if (IsModelCode(modelCode) && SetUpJob(context, record, modelCode) == OUTPUT_OK &&
         CallStateCommit(&context->callState, kEventSetUp) == 0) {
       status = OUTPUT_OK;
     }

@@ -1,15 +1,13 @@
 #include "stream/printer_commands.h"
 
 #include <cstring>
+#include <string_view>
 
+#include "config/job_format.h"
 #include "stream/command_chain.h"
 
 namespace inkband {
 namespace {
-
-// Colour letters in plane order; plane counts without a list of their own
-// print as black only.
-constexpr char kColourLetters[] = "CMYKcmR";
 
 uint8_t* PutCommandHead(uint8_t* out, uint8_t letter, uint16_t length) noexcept {
   out[0] = kEsc;
@@ -69,15 +67,11 @@ ChainNode* PutRasterSkip(OutputContext* context, int32_t count, ChainNode* curre
 ChainNode* PutColourList(OutputContext* context, int16_t planeCount, ChainNode* current) noexcept {
   current = ChainRoom(context, current, kColourListMargin);
   if (current == nullptr) return nullptr;
-  const bool listed = planeCount == 4 || planeCount == 6 || planeCount == 7;
-  const uint16_t letters = listed ? static_cast<uint16_t>(planeCount) : 1;
-  uint8_t* body = PutCommandHead(current->write, 'L', letters);
-  if (listed) {
-    std::memcpy(body, kColourLetters, letters);
-  } else {
-    body[0] = 'K';
-  }
-  current->write = body + letters;
+  const std::string_view letters = ColourList(planeCount);
+  const uint16_t length = static_cast<uint16_t>(letters.size());
+  uint8_t* body = PutCommandHead(current->write, 'L', length);
+  std::memcpy(body, letters.data(), length);
+  current->write = body + length;
   return current;
 }
 
