@@ -1,0 +1,111 @@
+// inkband_drv_tables DIR: writes the tables of the PPD compiler's driver
+// file that come from the library and the host layers, so that a dialog
+// offers exactly what the filter prints:
+//   inkband-media.defs         sheet sizes with their printable margins, the
+//                              media types, the quality-code option
+//   inkband-constraints-N.defs the UIConstraints of model N: every media
+//                              type and quality code whose plane-table cell
+//                              is empty (ppdc writes each in both directions)
+// Run at build time; the PPDs are compiled from its output.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "print/job_choices.h"
+#include "print/print_choices.h"
+#include "print/printable_area.h"
+
+namespace {
+
+using namespace inkband::host;
+
+// Points (1/72 inch) of a length in hundredths of a millimetre.
+double Points(int hundredthsMm) { return hundredthsMm * 72.0 / 2540.0; }
+
+bool WriteFile(const std::string& path, const std::string& text) {
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (file == nullptr) {
+    std::fprintf(stderr, "inkband_drv_tables: %s: %s\n", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  const bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  return std::fclose(file) == 0 && ok;
+}
+
+std::string Format(const char* format, double a, double b) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, a, b);
+  return text;
+}
+
+const char* kHeader = "// Written by inkband_drv_tables at build time; do not edit.\n";
+
+std::string MediaDefs() {
+  std::string out = kHeader;
+  out += "\n// Sheet sizes; every side keeps the printer's margin.\n";
+  for (const SheetSize& s : kSheetSizes) {
+    out += std::string("#media \"") + s.label + "/" + s.label + "\" " +
+           Format("%.2f %.2f", Points(s.widthHundredthsMm), Points(s.lengthHundredthsMm)) + "\n";
+  }
+  const double margin = Points(kMarginHundredthsMm);
+  out +=
+      Format("HWMargins %.2f %.2f", margin, margin) + Format(" %.2f %.2f", margin, margin) + "\n";
+  for (const SheetSize& s : kSheetSizes) {
+    out +=
+        std::string(std::strcmp(s.label, "Letter") == 0 ? "*" : "") + "MediaSize " + s.label + "\n";
+  }
+  out += "\n// Media types: cupsMediaType carries the media code.\n";
+  for (int16_t code : kMediaCodes) {
+    const std::string label = code == 0 ? "Plain paper" : "Media " + std::to_string(code);
+    out += std::string(code == 0 ? "*" : "") + "MediaType " + std::to_string(code) + " \"" +
+           MediaTypeKeyword(code) + "/" + label + "\"\n";
+  }
+  out +=
+      "\n// Quality codes: cupsInteger1 1 says that cupsInteger0 holds the code;\n"
+      "// Automatic leaves the choice to cupsPrintQuality.\n"
+      "Option \"InkbandQuality/Print Quality Code\" PickOne AnySetup 10\n"
+      "  *Choice \"Auto/Automatic\" \"<</cupsInteger0 0/cupsInteger1 0>>setpagedevice\"\n";
+  for (int16_t code : kQualityCodes) {
+    const std::string c = std::to_string(code);
+    out += "  Choice \"Q" + c + "/Quality code " + c + "\" \"<</cupsInteger0 " + c +
+           "/cupsInteger1 1>>setpagedevice\"\n";
+  }
+  return out;
+}
+
+std::string ConstraintDefs(int16_t model) {
+  std::string out = kHeader;
+  out +=
+      "// Media types and quality codes without planes on model " + std::to_string(model) + ".\n";
+  for (int16_t media : kMediaCodes) {
+    for (int16_t quality : kQualityCodes) {
+      // Grey and colour have the same empty cells; a cell empty in either is
+      // constrained.
+      if (HasPlanes(model, media, quality, false) && HasPlanes(model, media, quality, true)) {
+        continue;
+      }
+      const std::string m = "*MediaType " + MediaTypeKeyword(media);
+      const std::string q = "*InkbandQuality Q" + std::to_string(quality);
+      out += "UIConstraints \"" + m + " " + q + "\"\n";
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: inkband_drv_tables DIR\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  bool ok = WriteFile(dir + "/inkband-media.defs", MediaDefs());
+  for (int16_t model = kFirstModelCode; model <= kLastModelCode; ++model) {
+    ok = WriteFile(dir + "/inkband-constraints-" + std::to_string(model) + ".defs",
+                   ConstraintDefs(model)) &&
+         ok;
+  }
+  return ok ? 0 : 1;
+}
