@@ -1,11 +1,13 @@
 // The shared library's dynamic symbol table holds the ten Output calls and
-// nothing else: no C++ name, no internal routine, no test hook.
+// nothing else: no C++ name, no internal routine, no test hook. It needs no
+// C++ runtime, and the stream decoders are no part of it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -13,6 +15,20 @@ struct Symbol {
   char type;
   std::string name;
 };
+
+// The lines a command prints; a failure to run it fails the test.
+std::vector<std::string> OutputLines(const std::string& command) {
+  std::vector<std::string> lines;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    ADD_FAILURE() << "cannot run " << command;
+    return lines;
+  }
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) lines.emplace_back(buffer);
+  EXPECT_EQ(pclose(pipe), 0) << command << " failed";
+  return lines;
+}
 
 // Lines of `nm -D --defined-only`: "<address> <type> <name>", the address
 // missing for some types.
@@ -55,6 +71,47 @@ TEST(SharedLibrary, ExportsExactlyTheTenCalls) {
     EXPECT_TRUE(functions.insert(s.name).second) << s.name << " appears twice";
   }
   EXPECT_EQ(functions, expected);
+#endif
+}
+
+TEST(SharedLibrary, NeedsNoCppRuntime) {
+#if defined(INKBAND_ABI_WINDOWS)
+  GTEST_SKIP() << "the DLL's imports are checked by the Windows build";
+#elif defined(INKBAND_ABI_SANITIZED)
+  GTEST_SKIP() << "a sanitized build links the sanitizer runtimes, which need the C++ runtime";
+#else
+  const std::string command =
+      std::string("'") + INKBAND_READELF + "' -d '" + INKBAND_SHARED_LIBRARY + "'";
+  std::vector<std::string> needed;
+  for (const std::string& line : OutputLines(command)) {
+    if (line.find("(NEEDED)") != std::string::npos) needed.push_back(line);
+  }
+  ASSERT_FALSE(needed.empty()) << command << " lists no needed library at all";
+  for (const std::string& line : needed) {
+    EXPECT_EQ(line.find("libstdc++"), std::string::npos) << line;
+    EXPECT_EQ(line.find("libgcc_s"), std::string::npos) << line;
+    EXPECT_EQ(line.find("libc++"), std::string::npos) << line;
+  }
+#endif
+}
+
+TEST(SharedLibrary, HoldsNoStreamDecoders) {
+#if defined(INKBAND_ABI_WINDOWS)
+  GTEST_SKIP() << "checked on the ELF library";
+#else
+  // The full symbol table, local symbols included: the decoders' names would
+  // be there even though none of them is exported.
+  const std::vector<std::string> lines =
+      OutputLines(std::string("'") + INKBAND_NM + "' -C '" + INKBAND_SHARED_LIBRARY + "'");
+  bool encoderSeen = false;
+  for (const std::string& line : lines) {
+    encoderSeen = encoderSeen || line.find("inkband::PackBitsEncode") != std::string::npos;
+    for (const char* decoder : {"PackBitsDecode", "UnpackFiveLevel", "UnpackSixLevel"}) {
+      EXPECT_EQ(line.find(decoder), std::string::npos) << line;
+    }
+  }
+  // Without the encoder's name the table was stripped and proves nothing.
+  EXPECT_TRUE(encoderSeen) << "no local symbols to look through";
 #endif
 }
 
