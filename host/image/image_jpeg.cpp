@@ -27,11 +27,42 @@ struct JpegErrors {
   jpeg_error_mgr manager;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
+  bool tooManyScans = false;
 };
 
 void OnJpegError(j_common_ptr info) {
   auto* errors = reinterpret_cast<JpegErrors*>(info->err);
   errors->manager.format_message(info, errors->message);
+  std::longjmp(errors->jump, 1);
+}
+
+// Errors that libjpeg raises for valid files it was not built to read: 12-
+// and 16-bit samples, images wider than its 65500 pixels, lossless and
+// hierarchical processes.
+bool IsUnsupported(int code) noexcept {
+  switch (code) {
+    case JERR_BAD_PRECISION:
+    case JERR_IMAGE_TOO_BIG:
+    case JERR_WIDTH_OVERFLOW:
+    case JERR_SOF_UNSUPPORTED:
+    case JERR_NOT_COMPILED:
+    case JERR_ARITH_NOTIMPL:
+    case JERR_CCIR601_NOTIMPL:
+    case JERR_COMPONENT_COUNT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Called by libjpeg as it takes in each part of the file: bounds the scans
+// of a progressive file, each of which costs a pass over the whole image.
+void OnJpegProgress(j_common_ptr common) {
+  auto* info = reinterpret_cast<j_decompress_ptr>(common);
+  if (info->input_scan_number <= kMaxJpegScans) return;
+  auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+  errors->tooManyScans = true;
+  std::snprintf(errors->message, sizeof errors->message, "more than %d scans", kMaxJpegScans);
   std::longjmp(errors->jump, 1);
 }
 
@@ -92,8 +123,10 @@ struct JpegDecode {
   jpeg_decompress_struct info;
   JpegErrors errors;
   JpegSource source;
+  jpeg_progress_mgr progress;
   bool created = false;
   bool tooLarge = false;
+  bool started = false;  // jpeg_start_decompress has run
   PixelFormat format = PixelFormat::kRgb;
   unsigned width = 0, height = 0;
 };
@@ -103,6 +136,7 @@ bool StartJpeg(JpegDecode* d) {
   jpeg_create_decompress(&d->info);
   d->created = true;
   d->info.src = &d->source.manager;
+  d->info.progress = &d->progress;
   jpeg_read_header(&d->info, TRUE);
   switch (d->info.jpeg_color_space) {
     case JCS_GRAYSCALE:
@@ -127,13 +161,33 @@ bool StartJpeg(JpegDecode* d) {
     d->tooLarge = true;
     return false;
   }
-  jpeg_start_decompress(&d->info);
   return true;
 }
 
+// The memory a file of several scans takes for its coefficients, which
+// libjpeg keeps for the whole image: 64 coefficients of 2 bytes per block
+// of every component, rounded to whole MCUs.
+uint64_t CoefficientBytes(const jpeg_decompress_struct& info) {
+  uint64_t bytes = 0;
+  for (int c = 0; c < info.num_components; ++c) {
+    const jpeg_component_info& component = info.comp_info[c];
+    const auto round = [](uint64_t n, uint64_t m) { return m == 0 ? n : (n + m - 1) / m * m; };
+    bytes += round(component.width_in_blocks, static_cast<uint64_t>(component.h_samp_factor)) *
+             round(component.height_in_blocks, static_cast<uint64_t>(component.v_samp_factor)) *
+             sizeof(JBLOCK);
+  }
+  return bytes;
+}
+
 // Decodes the next scanline; after the last one, reads to the end of image.
+// The first call starts decompression, which for a file of several scans
+// takes in the whole file.
 bool ReadJpegRow(JpegDecode* d, uint8_t* row, bool last) {
   if (setjmp(d->errors.jump) != 0) return false;
+  if (!d->started) {
+    d->started = true;
+    jpeg_start_decompress(&d->info);
+  }
   JSAMPROW rows[1] = {row};
   if (jpeg_read_scanlines(&d->info, rows, 1) != 1) {
     std::snprintf(d->errors.message, sizeof d->errors.message, "no scanline delivered");
@@ -160,6 +214,7 @@ class JpegRows final : public ImageRows {
     source.skip_input_data = SkipJpegSource;
     source.resync_to_restart = jpeg_resync_to_restart;
     source.term_source = TermJpegSource;
+    d_.progress.progress_monitor = OnJpegProgress;
     const bool started = StartJpeg(&d_);
     if (d_.tooLarge) {
       Release();
@@ -167,6 +222,22 @@ class JpegRows final : public ImageRows {
                       std::to_string(d_.height) + " pixels is not supported");
     }
     if (!started) Fail();
+    if (jpeg_has_multiple_scans(&d_.info)) {
+      const uint64_t bytes = CoefficientBytes(d_.info);
+      if (bytes > kMaxWholeImageBytes) {
+        Release();
+        throw HostError(name() + ": progressive JPEG of " + std::to_string(d_.width) + " x " +
+                        std::to_string(d_.height) + " pixels needs " + MegabytesText(bytes) +
+                        " to decode, more than the " + MegabytesText(kMaxWholeImageBytes) +
+                        " limit for an image decoded whole");
+      }
+      SetDecodesWhole();
+    }
+    if (d_.info.saw_JFIF_marker && d_.info.X_density > 0 && d_.info.Y_density > 0 &&
+        (d_.info.density_unit == 1 || d_.info.density_unit == 2)) {
+      const double perInch = d_.info.density_unit == 1 ? 1.0 : 2.54;
+      SetDensity(d_.info.X_density * perInch, d_.info.Y_density * perInch);
+    }
     SetShape(static_cast<int>(d_.width), static_cast<int>(d_.height), d_.format);
     // Adobe writes CMYK JPEGs with inverted values (255 = no ink).
     invert_ = d_.format == PixelFormat::kCmyk && d_.info.saw_Adobe_marker;
@@ -181,8 +252,16 @@ class JpegRows final : public ImageRows {
   }
 
   [[noreturn]] void Fail() {
+    const int code = d_.errors.manager.msg_code;
     Release();
     in_->CheckRead();
+    if (d_.errors.tooManyScans) {
+      throw HostError(name() + ": JPEG has more than " + std::to_string(kMaxJpegScans) +
+                      " scans, more than any real file (refused before decoding them all)");
+    }
+    if (IsUnsupported(code)) {
+      throw HostError(name() + ": unsupported JPEG (" + d_.errors.message + ")");
+    }
     throw HostError(name() + ": truncated or corrupt JPEG (" + d_.errors.message + ")");
   }
 

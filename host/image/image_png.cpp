@@ -24,17 +24,66 @@ namespace {
 // back into the function that called into libpng (StartPng, ReadPngRow).
 // Everything that outlives the jump lives in this record, which the row
 // source owns, so nothing the jumping frame changed is read afterwards.
+// Follows the chunk structure of the bytes libpng reads, which it reads in
+// order without seeking, to refuse a chunk that declares more than
+// kMaxPngChunkBytes before libpng allocates its length: libpng takes the
+// memory for a text chunk before reading it, so a 44-byte file claiming 2 GB
+// would cost 2 GB. Image data (IDAT) streams through and is not limited.
+struct ChunkWatch {
+  uint64_t skip = 8;  // bytes before the next chunk header: the signature first
+  uint8_t header[8] = {};
+  int have = 0;  // header bytes seen
+  char refused[120] = "";
+
+  // Watches n bytes; false when they hold a chunk header to refuse.
+  bool See(const uint8_t* bytes, size_t n) noexcept {
+    while (n > 0) {
+      if (skip > 0) {
+        const size_t step = skip < n ? static_cast<size_t>(skip) : n;
+        skip -= step;
+        bytes += step;
+        n -= step;
+        continue;
+      }
+      header[have++] = *bytes++;
+      --n;
+      if (have < 8) continue;
+      have = 0;
+      const uint32_t length = uint32_t{header[0]} << 24 | uint32_t{header[1]} << 16 |
+                              uint32_t{header[2]} << 8 | header[3];
+      const bool imageData = std::memcmp(header + 4, "IDAT", 4) == 0;
+      if (!imageData && length > kMaxPngChunkBytes) {
+        char type[5] = {};
+        for (int i = 0; i < 4; ++i) {
+          const uint8_t c = header[4 + i];
+          type[i] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ? static_cast<char>(c) : '?';
+        }
+        std::snprintf(refused, sizeof refused, "PNG chunk %s declares %u bytes", type,
+                      static_cast<unsigned>(length));
+        return false;
+      }
+      skip = uint64_t{length} + 4;  // the data and the CRC
+    }
+    return true;
+  }
+};
+
 struct PngDecode {
   InputBytes* in = nullptr;
+  ChunkWatch chunks;
   char message[200] = "";
+  // The last warning, which explains some errors ("Invalid IHDR data").
+  char warning[200] = "";
   png_uint_32 width = 0, height = 0;
   bool tooLarge = false;
   bool interlaced = false;
   int channels = 0;
   size_t rowBytes = 0;
-  // One row of samples; the whole image for an interlaced file, whose passes
-  // each touch every row.
+  // One row of samples for a non-interlaced file.
   std::vector<uint8_t> samples;
+  // The whole image for an interlaced one, whose passes each touch every row:
+  // left uninitialised, so that memory is taken as rows are decoded.
+  std::unique_ptr<uint8_t[]> image;
   std::vector<png_bytep> rows;
 };
 
@@ -44,19 +93,36 @@ void OnPngError(png_structp png, png_const_charp message) {
   png_longjmp(png, 1);
 }
 
-void OnPngWarning(png_structp, png_const_charp) {}
+void OnPngWarning(png_structp png, png_const_charp message) {
+  auto* state = static_cast<PngDecode*>(png_get_error_ptr(png));
+  std::snprintf(state->warning, sizeof state->warning, "%s", message);
+}
 
 void ReadPngBytes(png_structp png, png_bytep out, size_t n) {
   auto* state = static_cast<PngDecode*>(png_get_io_ptr(png));
   if (state->in->Read(out, n) < n) png_error(png, "read beyond end of data");
+  if (!state->chunks.See(out, n)) png_error(png, "chunk too large");
+}
+
+// Sets libpng's own bounds, beside ChunkWatch's: an inflated text chunk or
+// profile may not grow beyond kMaxPngChunkBytes, and no more than
+// kMaxPngStoredChunks ancillary chunks are kept. libpng's benign errors stay warnings: they
+// concern chunks that do not change the picture (a damaged text chunk, a
+// broken profile, which is then ignored), and the warnings are reported.
+void LimitPng(png_structp png) {
+  png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+  png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
+  png_set_chunk_cache_max(png, kMaxPngStoredChunks);
 }
 
 // Reads the header and sets libpng up to deliver 8-bit grey, grey+alpha, RGB
 // or RGBA samples. Sixteen-bit samples are scaled to eight bits as they stand
 // (v / 257): they are encoded like eight-bit ones, only finer, and are
-// printed the same way. An interlaced image is decoded whole here.
+// printed the same way. An interlaced image is decoded later, by
+// ReadWholePng.
 bool StartPng(png_structp png, png_infop info, PngDecode* state) {
   if (setjmp(png_jmpbuf(png)) != 0) return false;
+  LimitPng(png);
   png_set_read_fn(png, state, ReadPngBytes);
   png_read_info(png, info);
   int depth = 0, colourType = 0, interlace = 0;
@@ -82,19 +148,17 @@ bool StartPng(png_structp png, png_infop info, PngDecode* state) {
   png_read_update_info(png, info);
   state->channels = png_get_channels(png, info);
   state->rowBytes = png_get_rowbytes(png, info);
-  if (state->rowBytes != size_t{state->width} * state->channels) {
+  if (state->rowBytes != size_t{state->width} * static_cast<size_t>(state->channels)) {
     png_error(png, "unexpected row layout");
   }
   state->interlaced = interlace != PNG_INTERLACE_NONE;
-  if (!state->interlaced) {
-    state->samples.resize(state->rowBytes);
-    return true;
-  }
-  state->samples.resize(state->rowBytes * state->height);
-  state->rows.resize(state->height);
-  for (png_uint_32 y = 0; y < state->height; ++y) {
-    state->rows[y] = state->samples.data() + state->rowBytes * y;
-  }
+  if (!state->interlaced) state->samples.resize(state->rowBytes);
+  return true;
+}
+
+// Decodes a whole interlaced image into state->image.
+bool ReadWholePng(png_structp png, PngDecode* state) {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
   png_read_image(png, state->rows.data());
   png_read_end(png, nullptr);
   return true;
@@ -125,11 +189,30 @@ class PngRows final : public ImageRows {
     handles_.info = handles_.png != nullptr ? png_create_info_struct(handles_.png) : nullptr;
     if (handles_.info == nullptr) throw HostError(name() + ": out of memory reading PNG");
     const bool started = StartPng(handles_.png, handles_.info, &state_);
-    if (state_.tooLarge) {
+    if (state_.tooLarge || std::strstr(state_.warning, "exceeds user limit") != nullptr) {
       throw HostError(name() + ": PNG of " + std::to_string(state_.width) + " x " +
-                      std::to_string(state_.height) + " pixels is too large");
+                      std::to_string(state_.height) + " pixels is too large (at most " +
+                      std::to_string(kMaxImageSide) + " pixels a side and " +
+                      std::to_string(kMaxImagePixels) + " pixels are read)");
     }
     if (!started) Fail();
+    if (state_.interlaced) {
+      const uint64_t bytes = uint64_t{state_.rowBytes} * state_.height;
+      if (bytes > kMaxWholeImageBytes) {
+        throw HostError(name() + ": interlaced PNG of " + std::to_string(state_.width) + " x " +
+                        std::to_string(state_.height) + " pixels needs " + MegabytesText(bytes) +
+                        " to decode, more than the " + MegabytesText(kMaxWholeImageBytes) +
+                        " limit for an image decoded whole");
+      }
+      SetDecodesWhole();
+    }
+    png_uint_32 xDensity = 0, yDensity = 0;
+    int unit = 0;
+    if (png_get_pHYs(handles_.png, handles_.info, &xDensity, &yDensity, &unit) != 0 &&
+        unit == PNG_RESOLUTION_METER) {
+      SetDensity(xDensity * 0.0254, yDensity * 0.0254);
+    }
+    if (state_.warning[0] != '\0') Warn(std::string("PNG: ") + state_.warning);
     const bool colour = state_.channels >= 3;
     alpha_ = state_.channels == 2 || state_.channels == 4;
     SetShape(static_cast<int>(state_.width), static_cast<int>(state_.height),
@@ -140,13 +223,28 @@ class PngRows final : public ImageRows {
  private:
   [[noreturn]] void Fail() const {
     in_->CheckRead();
+    if (state_.chunks.refused[0] != '\0') {
+      throw HostError(name() + ": " + state_.chunks.refused + ", more than the " +
+                      MegabytesText(kMaxPngChunkBytes) + " a chunk may take; refused unread");
+    }
     throw HostError(name() + ": truncated or corrupt PNG (" + state_.message + ")");
+  }
+
+  // Decodes the whole interlaced image when its first row is asked for.
+  void DecodeWhole() {
+    state_.image.reset(new uint8_t[state_.rowBytes * state_.height]);
+    state_.rows.resize(state_.height);
+    for (png_uint_32 y = 0; y < state_.height; ++y) {
+      state_.rows[y] = state_.image.get() + state_.rowBytes * y;
+    }
+    if (!ReadWholePng(handles_.png, &state_)) Fail();
   }
 
   const uint8_t* DecodeRow(int y) override {
     const uint8_t* samples = state_.samples.data();
     if (state_.interlaced) {
-      samples += state_.rowBytes * static_cast<size_t>(y);
+      if (y == 0) DecodeWhole();
+      samples = state_.rows[static_cast<size_t>(y)];
     } else if (!ReadPngRow(handles_.png, &state_, y + 1 == height())) {
       Fail();
     }

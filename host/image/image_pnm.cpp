@@ -24,15 +24,24 @@ class PnmCursor {
   }
 
   bool AtEnd() { return in_.Peek() < 0; }
-  void Skip() { in_.Skip(1); }  // after Peek() found a byte
+  void Skip() { Consume(); }  // after Peek() found a byte
+
+  // The header ends here: from now on its bound no longer applies.
+  void EndHeader() noexcept { inHeader_ = false; }
 
   // Whitespace and '#' comments between header tokens.
   void SkipSpace() {
     for (int c; (c = in_.Peek()) >= 0;) {
       if (c == '#') {
-        while ((c = in_.Peek()) >= 0 && c != '\n' && c != '\r') in_.Skip(1);
+        size_t length = 0;
+        while ((c = in_.Peek()) >= 0 && c != '\n' && c != '\r') {
+          if (++length > kMaxPnmHeaderLine) {
+            Fail("header comment longer than " + std::to_string(kMaxPnmHeaderLine) + " bytes");
+          }
+          Consume();
+        }
       } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
-        in_.Skip(1);
+        Consume();
       } else {
         return;
       }
@@ -49,7 +58,7 @@ class PnmCursor {
     while ((c = in_.Peek()) >= '0' && c <= '9') {
       value = value * 10 + (c - '0');
       if (value > limit) Fail(std::string(what) + " out of range");
-      in_.Skip(1);
+      Consume();
     }
     return static_cast<int>(value);
   }
@@ -59,7 +68,7 @@ class PnmCursor {
     SkipSpace();
     const int c = in_.Peek();
     if (c < 0) Fail("truncated pixel data");
-    in_.Skip(1);
+    Consume();
     if (c != '0' && c != '1') Fail("corrupt pixel data");
     return c - '0';
   }
@@ -68,8 +77,11 @@ class PnmCursor {
   std::string Line() {
     std::string line;
     for (int c; (c = in_.Peek()) >= 0;) {
-      in_.Skip(1);
+      Consume();
       if (c == '\n') break;
+      if (line.size() == kMaxPnmHeaderLine) {
+        Fail("PAM header line longer than " + std::to_string(kMaxPnmHeaderLine) + " bytes");
+      }
       line.push_back(static_cast<char>(c));
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -90,7 +102,17 @@ class PnmCursor {
   }
 
  private:
+  // Takes the byte Peek() found, counting it against the header's bound.
+  void Consume() {
+    in_.Skip(1);
+    if (inHeader_ && ++headerBytes_ > kMaxPnmHeaderBytes) {
+      Fail("header longer than " + std::to_string(kMaxPnmHeaderBytes) + " bytes");
+    }
+  }
+
   InputBytes& in_;
+  bool inHeader_ = true;
+  size_t headerBytes_ = 0;
 };
 
 void CheckSize(PnmCursor& in, int width, int height) {
@@ -174,11 +196,17 @@ void ReadPamHeader(PnmCursor& in, PnmLayout& layout) {
       {"RGB_ALPHA", 4, PixelFormat::kRgb, true},
       {"CMYK_ALPHA", 5, PixelFormat::kCmyk, true},
   };
+  // Without a TUPLTYPE the depth alone says what the samples are, as
+  // Netpbm reads such files: 1 grey, 2 grey and opacity, 3 RGB, 4 RGB and
+  // opacity.
+  static constexpr Tuple kByDepth[] = {kTuples[1], kTuples[5], kTuples[2], kTuples[6]};
   const Tuple* tuple = nullptr;
+  if (tupleType.empty() && depth >= 1 && depth <= 4) tuple = &kByDepth[depth - 1];
   for (const Tuple& t : kTuples) {
     if (tupleType == t.name && depth == t.depth) tuple = &t;
   }
   if (tuple == nullptr) {
+    if (tupleType.empty()) in.Fail("unsupported PAM of depth " + std::to_string(depth));
     in.Fail("unsupported PAM tuple type '" + tupleType + "' of depth " + std::to_string(depth));
   }
   layout.width = width;
@@ -236,6 +264,7 @@ class PnmRows final : public ImageRows {
     const char kind = static_cast<char>(in_->Here()[1]);
     in_->Skip(2);
     layout_ = ReadPnmHeader(cursor_, kind);
+    cursor_.EndHeader();
     SetShape(layout_.width, layout_.height, layout_.format);
     const size_t samples = static_cast<size_t>(layout_.width) * layout_.depth;
     if (layout_.bitmap) {

@@ -34,6 +34,10 @@ const char* KnownUnsupported(const uint8_t* data, size_t size) {
 
 }  // namespace
 
+std::string MegabytesText(uint64_t bytes) {
+  return std::to_string((bytes + (uint64_t{1} << 20) - 1) >> 20) + " MB";
+}
+
 std::unique_ptr<ImageRows> OpenImageRows(std::unique_ptr<InputBytes> in) {
   // Enough for every signature below.
   in->Fill(12);

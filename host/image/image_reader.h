@@ -21,12 +21,33 @@ namespace inkband::host {
 inline constexpr int64_t kMaxImagePixels = int64_t{1} << 27;
 inline constexpr int kMaxImageSide = 65535;
 
+// Memory bounds that no file can talk its way past:
+// - an image that must be decoded whole before its first row (an interlaced
+//   PNG, a progressive JPEG's coefficients) may take at most this much;
+inline constexpr uint64_t kMaxWholeImageBytes = uint64_t{256} << 20;
+// - one PNG chunk, compressed or inflated (text, profiles, palettes);
+inline constexpr size_t kMaxPngChunkBytes = size_t{8} << 20;
+// - ancillary PNG chunks kept (text, suggested palettes, unknown ones);
+inline constexpr unsigned kMaxPngStoredChunks = 256;
+// - scans of a JPEG: a real progressive file has about ten, and every scan
+//   costs a pass over the whole image;
+inline constexpr int kMaxJpegScans = 100;
+// - a Netpbm header: one PAM line or comment, and the whole header.
+inline constexpr size_t kMaxPnmHeaderLine = 4096;
+inline constexpr size_t kMaxPnmHeaderBytes = 65536;
+
+// "256 MB": a byte count in whole megabytes (of 2^20 bytes), rounded up.
+std::string MegabytesText(uint64_t bytes);
+
 // Opens a file ("-" standard input) for reading its rows one at a time: only
 // the header is read here, and the reader holds about one row and a buffer
 // of the file, never the whole image or the whole file. The exceptions are
-// an interlaced PNG, decoded whole when opened (its passes each touch every
-// row), and a progressive JPEG, whose coefficients libjpeg keeps for the
-// whole image. Throws HostError "PATH: problem" like ReadImageFile.
+// an interlaced PNG (its passes each touch every row) and a progressive
+// JPEG (libjpeg keeps its coefficients for the whole image): both are
+// decoded whole when the first row is asked for, so that the caller can
+// check the size first, and refused when opened if that would take more
+// than kMaxWholeImageBytes. Throws HostError "PATH: problem" like
+// ReadImageFile.
 std::unique_ptr<ImageRows> OpenImageFile(const std::string& path);
 
 // The same over any input, recognising the format from its first bytes.

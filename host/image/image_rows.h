@@ -24,6 +24,15 @@ class ImageRows {
   size_t RowBytes() const noexcept { return static_cast<size_t>(width_) * Channels(format_); }
   // Rows handed out so far.
   int rowsRead() const noexcept { return next_; }
+  // Whether the first row costs the whole image's decoding (and memory).
+  bool decodesWhole() const noexcept { return decodesWhole_; }
+  // Pixels per inch across and down that the file records (PNG pHYs, JFIF,
+  // EXIF), 0 when it records none.
+  double densityX() const noexcept { return densityX_; }
+  double densityY() const noexcept { return densityY_; }
+  // What was passed over in reading: a damaged text chunk, a broken colour
+  // profile. One line each, starting with the file's name.
+  const std::vector<std::string>& warnings() const noexcept { return warnings_; }
 
   // The next row, RowBytes() bytes of 8-bit samples, valid until the next
   // call. Throws HostError "NAME: problem" when the image data is damaged
@@ -38,6 +47,12 @@ class ImageRows {
     height_ = height;
     format_ = format;
   }
+  void SetDecodesWhole() noexcept { decodesWhole_ = true; }
+  void SetDensity(double x, double y) noexcept {
+    densityX_ = x;
+    densityY_ = y;
+  }
+  void Warn(const std::string& problem) { warnings_.push_back(name() + ": " + problem); }
   // Decodes row y; rows are asked for in order, each once.
   virtual const uint8_t* DecodeRow(int y) = 0;
   // The name used in messages.
@@ -49,6 +64,9 @@ class ImageRows {
   PixelFormat format_ = PixelFormat::kGrey;
   int next_ = 0;
   bool failed_ = false;
+  bool decodesWhole_ = false;
+  double densityX_ = 0, densityY_ = 0;
+  std::vector<std::string> warnings_;
 };
 
 // The rows of an image held in memory, which must outlive the source.

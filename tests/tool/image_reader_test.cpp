@@ -123,6 +123,15 @@ TEST(PnmReader, PlainRawAndPam) {
   Bytes cmyk = Text("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE CMYK\nENDHDR\n");
   cmyk.insert(cmyk.end(), {1, 2, 3, 4});
   ExpectImage(cmyk, {1, 1, F::kCmyk, {1, 2, 3, 4}}, 0, "PAM CMYK");
+  // Without TUPLTYPE the depth says what the samples are.
+  ExpectImage(Text("P7\nWIDTH 2\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nENDHDR\n\x10\x20"),
+              {2, 1, F::kGrey, {0x10, 0x20}}, 0, "PAM depth 1");
+  ExpectImage(Text("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 2\nMAXVAL 255\nENDHDR\n\x10\x80"),
+              {1, 1, F::kGrey, {135}}, 0, "PAM depth 2: grey and opacity");
+  ExpectImage(Text("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nENDHDR\nabc"),
+              {1, 1, F::kRgb, {'a', 'b', 'c'}}, 0, "PAM depth 3");
+  ExpectImage(Text("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nENDHDR\nabc\xff"),
+              {1, 1, F::kRgb, {'a', 'b', 'c'}}, 0, "PAM depth 4: RGB and opacity");
   Bytes rgba = Text("P7\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n");
   rgba.insert(rgba.end(), {0, 0, 0, 255, 0, 0, 0, 0});
   ExpectImage(rgba, {2, 1, F::kRgb, {0, 0, 0, 255, 255, 255}}, 0, "PAM RGB_ALPHA");
@@ -162,6 +171,45 @@ TEST(ImageReaders, DamagedAndForeignFilesAreRefusedNamingFileAndProblem) {
     for (int i = 0; i < 4; ++i) out[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
     return out;
   };
+  // The headers of a 12-bit JPEG (8 x 8, one component: SOF1 of precision
+  // 12) and of an 8-bit one 65535 pixels wide, more than libjpeg's 65500;
+  // both valid, neither readable here.
+  const Bytes twelveBit = {0xff, 0xd8, 0xff, 0xc1, 0, 11, 12, 0, 8, 0,  8, 1,    1,   0x11,
+                           0,    0xff, 0xda, 0,    8, 1,  1,  0, 0, 63, 0, 0xff, 0xd9};
+  const Bytes tooWideJpeg = {0xff, 0xd8, 0xff, 0xc0, 0, 11, 8, 0, 8, 0xff, 0xff, 1,    1,   0x11,
+                             0,    0xff, 0xda, 0,    8, 1,  1, 0, 0, 63,   0,    0xff, 0xd9};
+  // A grey 8 x 8 JPEG of 127 scans: DC, then every AC coefficient on its own
+  // at half precision and once more refined.
+  std::vector<jpeg_scan_info> script = {{1, {0}, 0, 0, 0, 0}};
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int k = 1; k < 64; ++k) script.push_back({1, {0}, k, k, pass, 1 - pass});
+  }
+  const Bytes manyScans = WriteJpeg(8, 8, JCS_GRAYSCALE, 1, Bytes(64, 77), true, script);
+  // A 1 x 1 PNG whose tEXt chunk declares 2^31 - 1 bytes and ends after 2:
+  // 43 bytes in all.
+  const Bytes bigText = [&] {
+    Bytes out(png.begin(), png.begin() + 33);  // signature and IHDR
+    out[19] = out[23] = 1;
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, out.data() + 12, 17));
+    for (int i = 0; i < 4; ++i) out[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    out.insert(out.end(), {0x7f, 0xff, 0xff, 0xff, 't', 'E', 'X', 't', 'a', 'b'});
+    return out;
+  }();
+  // A 16 x 16 progressive RGB JPEG whose frame header claims another size.
+  const Bytes progressive = WriteJpeg(16, 16, JCS_RGB, 3, rgb, true);
+  auto withJpegSize = [](Bytes file, int width, int height) {
+    for (size_t i = 2; i + 9 < file.size(); ++i) {
+      if (file[i] == 0xff && file[i + 1] == 0xc2) {
+        file[i + 5] = static_cast<uint8_t>(height >> 8);
+        file[i + 6] = static_cast<uint8_t>(height);
+        file[i + 7] = static_cast<uint8_t>(width >> 8);
+        file[i + 8] = static_cast<uint8_t>(width);
+        return file;
+      }
+    }
+    ADD_FAILURE() << "no progressive frame header";
+    return file;
+  };
   struct Case {
     const char* name;
     Bytes bytes;
@@ -185,6 +233,21 @@ TEST(ImageReaders, DamagedAndForeignFilesAreRefusedNamingFileAndProblem) {
       {"tuple.pam", Text("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE HSV\nENDHDR\nabc"),
        "unsupported PAM tuple type"},
       {"open.pam", Text("P7\nWIDTH 1\nHEIGHT 1\n"), "no ENDHDR"},
+      {"deep.pam", Text("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 5\nMAXVAL 255\nENDHDR\nabcde"),
+       "unsupported PAM of depth 5"},
+      // Header bounds: a 5000-byte PAM line, a 5000-byte comment, 70000 blank
+      // PAM lines.
+      {"line.pam", Text("P7\nWIDTH " + std::string(5000, '1') + "\n"),
+       "PAM header line longer than 4096 bytes"},
+      {"comment.pgm", Text("P5\n#" + std::string(5000, 'x') + "\n1 1 255\n\x01"),
+       "header comment longer than 4096 bytes"},
+      {"blank.pam", Text("P7\n" + std::string(70000, '\n')), "header longer than 65536 bytes"},
+      {"twelve.jpg", twelveBit, "unsupported JPEG (Unsupported JPEG data precision 12)"},
+      {"wide.jpg", tooWideJpeg, "unsupported JPEG"},
+      {"scans.jpg", manyScans, "JPEG has more than 100 scans"},
+      {"bigtext.png", bigText, "PNG chunk tEXt declares 2147483647 bytes, more than the 8 MB"},
+      {"progressive.jpg", withJpegSize(progressive, 11000, 11000),
+       "progressive JPEG of 11000 x 11000 pixels needs 347 MB to decode, more than the 256 MB"},
   };
   for (const Case& c : cases) {
     try {

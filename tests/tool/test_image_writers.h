@@ -70,9 +70,10 @@ struct JpegFailure {
   std::jmp_buf jump;
 };
 
-// A JPEG of h rows of w pixels of the given components.
+// A JPEG of h rows of w pixels of the given components; progressive with
+// libjpeg's usual scans, or with the given scan script.
 inline Bytes WriteJpeg(int w, int h, J_COLOR_SPACE space, int components, const Bytes& pixels,
-                       bool progressive = false) {
+                       bool progressive = false, const std::vector<jpeg_scan_info>& scans = {}) {
   jpeg_compress_struct info;
   JpegFailure errors;
   info.err = jpeg_std_error(&errors.manager);
@@ -95,6 +96,10 @@ inline Bytes WriteJpeg(int w, int h, J_COLOR_SPACE space, int components, const 
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 98, TRUE);
   if (progressive) jpeg_simple_progression(&info);
+  if (!scans.empty()) {
+    info.scan_info = scans.data();
+    info.num_scans = static_cast<int>(scans.size());
+  }
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
     JSAMPROW row = const_cast<uint8_t*>(pixels.data()) + info.next_scanline * w * components;
