@@ -27,9 +27,11 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-// Far below what any of these files would cost if believed (2 GB, 118 MB,
-// 72 MB, without end), well above the program's own few megabytes.
-constexpr long kPeakBoundKb = 32 * 1024;
+// What the program may take beyond its peak on a one-pixel image: far below
+// what any of these files would cost if believed (2 GB, 118 MB, 72 MB,
+// without end). Measured against that baseline so that it holds in a
+// sanitizer build too.
+constexpr long kExtraPeakBoundKb = 24 * 1024;
 
 struct Measured {
   int status = -1;
@@ -193,8 +195,13 @@ TEST_F(Limits, FilesClaimingMoreThanTheyHoldAreRefusedCheaply) {
   // Under 2 KB: a progressive JPEG claiming 11000 x 11000 RGB (YCbCr 4:2:0),
   // 347 MB of coefficients.
   Write("huge.jpg", ProgressiveJpegClaiming(11000, 11000, true));
-  const std::vector<std::string> inputs = {"huge.jpg", "interlaced.png", "text.png", "wide.jpg",
-                                           "wide.png"};
+  Write("pixel.pgm", {'P', '5', ' ', '1', ' ', '1', ' ', '2', '5', '5', '\n', 0});
+  const Measured baseline = Shell("$INKBAND print pixel.pgm -o out.prn");
+  ASSERT_EQ(baseline.status, 0) << baseline.err;
+  ASSERT_GT(baseline.peakKb, 0);
+  fs::remove(At("out.prn"));
+  const std::vector<std::string> inputs = {"huge.jpg", "interlaced.png", "pixel.pgm",
+                                           "text.png", "wide.jpg",       "wide.png"};
   struct Case {
     const char* name;
     std::string command;
@@ -231,7 +238,7 @@ TEST_F(Limits, FilesClaimingMoreThanTheyHoldAreRefusedCheaply) {
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.err.rfind("inkband: " + c.message, 0), 0u) << run.err;
     EXPECT_GT(run.peakKb, 0);
-    EXPECT_LT(run.peakKb, kPeakBoundKb);
+    EXPECT_LT(run.peakKb, baseline.peakKb + kExtraPeakBoundKb) << "baseline " << baseline.peakKb;
     EXPECT_EQ(Files(), inputs);
     fs::remove(At("out.prn"));
   }
