@@ -50,6 +50,7 @@ void ReleaseOpenBlocks(OutputContext* context) noexcept {
   CallStateFree(&context->callState);
   BlockFree(&context->listArray);
   context->listAddr = nullptr;
+  context->listCapacity = 0;
   if (context->result != nullptr) {
     context->resultAddr = BlockLock(context->result);
     BlockFree(&context->resultAddr->listBlock);
@@ -78,6 +79,7 @@ bool AllocateOpenBlocks(OutputContext* context) noexcept {
   context->listArray = static_cast<OutputChunk*>(
       BlockAlloc(static_cast<int32_t>(kListEntries * sizeof(OutputChunk))));
   if (context->listArray == nullptr) return false;
+  context->listCapacity = kListEntries;
   return CallStateCreate(&context->callState) == 0;
 }
 
@@ -140,8 +142,7 @@ uint16_t SetUpJob(OutputContext* context, const uint8_t* settings, int16_t model
 
   context->bandChain.block = static_cast<uint8_t*>(BlockAlloc(kChainBufferSize));
   if (context->bandChain.block == nullptr) return OUTPUT_REFUSED;
-  context->bandChain.start = BlockLock(context->bandChain.block);
-  context->bandChain.write = context->bandChain.start;
+  OpenBuffer(&context->bandChain);
   return OUTPUT_OK;
 }
 

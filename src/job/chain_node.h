@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "job/memory_block.h"
+
 namespace inkband {
 
 inline constexpr int32_t kChainBufferSize = 32768;
@@ -16,5 +18,20 @@ struct ChainNode {
   ChainNode* nextBlock;  // block holding the next link's record; null at the end
   ChainNode* next;       // the next link (same value as nextBlock)
 };
+
+// Each pair of a link's addresses (block and start, nextBlock and next) names
+// one thing twice; they are set only here, so that they never disagree.
+
+// Makes next (null for none) the link after link.
+inline void LinkNext(ChainNode* link, ChainNode* next) noexcept {
+  link->nextBlock = next;
+  link->next = next;
+}
+
+// Starts the link's buffer afresh: nothing written yet.
+inline void OpenBuffer(ChainNode* link) noexcept {
+  link->start = BlockLock(link->block);
+  link->write = link->start;
+}
 
 }  // namespace inkband

@@ -62,4 +62,7 @@ struct OutputContext {
   // Chain links that acknowledged lists released, kept with their buffers so
   // that later calls reuse them instead of allocating; released at close.
   inkband::ChainNode* spareLinks;
+  // Entries that listArray holds: kListEntries from OutputOpen, doubled
+  // whenever the chain outgrows it.
+  int32_t listCapacity;
 };

@@ -1,6 +1,8 @@
 #include "stream/command_chain.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "job/memory_block.h"
 
@@ -13,20 +15,18 @@ int32_t LinkCount(const OutputContext* context) noexcept {
   return count;
 }
 
-// The list array starts with kListEntries entries. Its size is not recorded
-// anywhere, so it is kept at no less than the chain length rounded up to a
-// power of two (at least kListEntries): growth is due only when a chain of
-// exactly such a power is extended, and then the array doubles.
+// The list array describes every link of the chain; a chain that outgrows
+// it doubles it. The host's list record keeps pointing at what the last list
+// said: its entries are copied and the record moves with them.
 bool ListRoomFor(OutputContext* context, int32_t links) noexcept {
-  const int32_t previous = links - 1;
-  if (previous < kListEntries || (previous & (previous - 1)) != 0) return true;
-  const int32_t entries = 2 * previous;
-  auto* grown = static_cast<OutputChunk*>(
-      BlockAlloc(static_cast<int32_t>(entries * static_cast<int32_t>(sizeof(OutputChunk)))));
+  const int32_t capacity = context->listCapacity;
+  if (links <= capacity) return true;
+  const int64_t entries = std::max<int64_t>(2 * static_cast<int64_t>(capacity), links);
+  const int64_t bytes = entries * static_cast<int64_t>(sizeof(OutputChunk));
+  if (bytes > std::numeric_limits<int32_t>::max()) return false;
+  auto* grown = static_cast<OutputChunk*>(BlockAlloc(static_cast<int32_t>(bytes)));
   if (grown == nullptr) return false;
-  // Keep what the last list said, so that the host's record never points at
-  // released memory.
-  std::memcpy(grown, context->listArray, static_cast<size_t>(previous) * sizeof(OutputChunk));
+  std::memcpy(grown, context->listArray, static_cast<size_t>(capacity) * sizeof(OutputChunk));
   OutputResult* result = context->resultAddr;
   if (result != nullptr && result->listBlock != nullptr) {
     auto* list = static_cast<OutputList*>(result->listBlock);
@@ -35,6 +35,7 @@ bool ListRoomFor(OutputContext* context, int32_t links) noexcept {
   BlockFree(&context->listArray);
   context->listArray = grown;
   context->listAddr = grown;
+  context->listCapacity = static_cast<int32_t>(entries);
   return true;
 }
 
@@ -46,8 +47,7 @@ void ReleaseLinksAfter(ChainNode* keep) noexcept {
     BlockFree(&link);
     link = following;
   }
-  keep->nextBlock = nullptr;
-  keep->next = nullptr;
+  LinkNext(keep, nullptr);
 }
 
 // Detaches the links after keep and keeps them, buffers and all, as spares of
@@ -59,14 +59,12 @@ void RetireLinksAfter(OutputContext* context, ChainNode* keep) noexcept {
     if (link->block == nullptr) {
       BlockFree(&link);
     } else {
-      link->next = context->spareLinks;
-      link->nextBlock = link->next;
+      LinkNext(link, context->spareLinks);
       context->spareLinks = link;
     }
     link = following;
   }
-  keep->nextBlock = nullptr;
-  keep->next = nullptr;
+  LinkNext(keep, nullptr);
 }
 
 void ReleaseSpareLinks(OutputContext* context) noexcept {
@@ -84,21 +82,17 @@ void ReleaseSpareLinks(OutputContext* context) noexcept {
 
 void ResetChain(OutputContext* context) noexcept {
   RetireLinksAfter(context, &context->bandChain);
-  ChainNode& first = context->bandChain;
-  first.start = BlockLock(first.block);
-  first.write = first.start;
+  OpenBuffer(&context->bandChain);
 }
 
 ChainNode* ChainNewNode(ChainNode* current) noexcept {
-  current->nextBlock = BlockAllocRecord<ChainNode>();
-  if (current->nextBlock == nullptr) return nullptr;
-  ChainNode* link = BlockLock(current->nextBlock);
-  current->next = link;
+  ChainNode* link = BlockAllocRecord<ChainNode>();
+  if (link == nullptr) return nullptr;
+  LinkNext(current, BlockLock(link));
   link->block = static_cast<uint8_t*>(BlockAlloc(kChainBufferSize));
   if (link->block == nullptr) return nullptr;
-  link->start = BlockLock(link->block);
-  link->write = link->start;
-  link->next = nullptr;
+  OpenBuffer(link);
+  LinkNext(link, nullptr);
   return link;
 }
 
@@ -108,12 +102,9 @@ ChainNode* ChainExtend(OutputContext* context, ChainNode* current) noexcept {
   // bytes are simply overwritten.
   if (ChainNode* spare = context->spareLinks; spare != nullptr) {
     context->spareLinks = spare->next;
-    spare->start = BlockLock(spare->block);
-    spare->write = spare->start;
-    spare->nextBlock = nullptr;
-    spare->next = nullptr;
-    current->nextBlock = spare;
-    current->next = spare;
+    OpenBuffer(spare);
+    LinkNext(spare, nullptr);
+    LinkNext(current, spare);
     return spare;
   }
   return ChainNewNode(current);

@@ -123,6 +123,7 @@ TEST_F(JobTest, OpenBuildsAZeroedContextWithItsBlocks) {
   EXPECT_EQ(c->result->chunk, nullptr);
   EXPECT_NE(c->workBuffer, nullptr);
   EXPECT_NE(c->listArray, nullptr);
+  EXPECT_EQ(c->listCapacity, kListEntries);
 
   // Every other field is still zero: blank out the allocated ones and compare.
   OutputContext copy;
@@ -132,6 +133,7 @@ TEST_F(JobTest, OpenBuildsAZeroedContextWithItsBlocks) {
   copy.resultAddr = nullptr;
   copy.listArray = nullptr;
   copy.callState = nullptr;
+  copy.listCapacity = 0;
   const std::vector<uint8_t> zero(sizeof copy, 0);
   EXPECT_EQ(std::memcmp(&copy, zero.data(), sizeof copy), 0);
 }

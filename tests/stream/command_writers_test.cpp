@@ -2,6 +2,8 @@
 // the end of a buffer, and raster skips split at 32767.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "job/output_context.h"
 #include "pages/print_job.h"
 #include "stream/band_flush.h"
@@ -177,6 +179,75 @@ TEST_F(ChainFixture, ListDescribesEveryBufferHoweverMany) {
   EXPECT_EQ(total, static_cast<size_t>(perBuffer) * 40 * kSkipCommandSize);
   FreeChainTail(context_);
   EXPECT_EQ(Links(), 1);
+}
+
+TEST_F(ChainFixture, GrowingListArrayTakesTheHostsListAlong) {
+  SetUpJob(OnePlane());
+  auto* list = static_cast<OutputList*>(context_->resultAddr->listBlock);
+  // As many links as the list array was made for, each with a few bytes, and
+  // the host's list describing them.
+  ChainNode* current = &context_->bandChain;
+  current->write = current->start + 1;
+  for (int i = 1; i < kListEntries; ++i) {
+    current = ChainExtend(context_, current);
+    ASSERT_NE(current, nullptr);
+    current->write = current->start + 1 + i;
+  }
+  FillOutputList(context_, list);
+  ASSERT_EQ(list->count, kListEntries);
+  OutputChunk* const made = context_->listArray;
+  // The record is packed: its fields are copied out before they are compared.
+  auto entriesOf = [](const OutputList* l) -> OutputChunk* { return l->entries; };
+  ASSERT_EQ(entriesOf(list), made);
+  struct Said {
+    uint8_t* bytes;
+    uint16_t length;
+  };
+  std::vector<Said> said;
+  for (int i = 0; i < kListEntries; ++i) said.push_back({made[i].bytes, made[i].length});
+
+  // The growth refused: array, capacity and list stay, and no link is added.
+  {
+    BlockScope blocks;
+    FailAllocation(1);
+    EXPECT_EQ(ChainExtend(context_, current), nullptr);
+  }
+  EXPECT_EQ(context_->listArray, made);
+  EXPECT_EQ(context_->listCapacity, kListEntries);
+  EXPECT_EQ(entriesOf(list), made);
+  EXPECT_EQ(Links(), kListEntries);
+
+  // One link more doubles the array; the host's list moves with it and still
+  // says what it said.
+  ChainNode* added = ChainExtend(context_, current);
+  ASSERT_NE(added, nullptr);
+  EXPECT_NE(context_->listArray, made);
+  EXPECT_EQ(context_->listCapacity, 2 * kListEntries);
+  EXPECT_EQ(entriesOf(list), context_->listArray);
+  EXPECT_EQ(list->count, kListEntries);
+  for (int i = 0; i < kListEntries; ++i) {
+    SCOPED_TRACE(i);
+    const uint8_t* bytes = list->entries[i].bytes;
+    const uint16_t length = list->entries[i].length;
+    EXPECT_EQ(bytes, said[static_cast<size_t>(i)].bytes);
+    EXPECT_EQ(length, said[static_cast<size_t>(i)].length);
+  }
+  added->write = added->start + 40;
+  FillOutputList(context_, list);
+  EXPECT_EQ(list->count, kListEntries + 1);
+  const uint16_t lastLength = list->entries[kListEntries].length;
+  EXPECT_EQ(lastLength, 40);
+
+  // Growing again later reuses the room it has: a chain cut back and grown
+  // to the same length allocates no new array.
+  ResetChain(context_);
+  OutputChunk* const grown = context_->listArray;
+  current = &context_->bandChain;
+  for (int i = 1; i <= kListEntries; ++i) {
+    current = ChainExtend(context_, current);
+    ASSERT_NE(current, nullptr);
+  }
+  EXPECT_EQ(context_->listArray, grown);
 }
 
 TEST_F(ChainFixture, FailedFlushLeavesChainAndCountersAsTheyWere) {
