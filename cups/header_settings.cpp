@@ -53,7 +53,7 @@ host::JobSettings SettingsFromHeader(const cups_page_header2_t& h, const RasterP
     throw HostError("quality-code marker " + std::to_string(h.cupsInteger[1]) +
                     " is neither 0 nor 1: choose a Print Quality Code");
   }
-  const std::string mediaName = "media " + host::MediaTypeKeyword(choices.media) + " (code " +
+  const std::string mediaName = "media type " + host::MediaTypeKeyword(choices.media) + " (code " +
                                 std::to_string(choices.media) + ")";
   if (h.cupsInteger[1] == 1) {
     const unsigned code = h.cupsInteger[0];

@@ -60,7 +60,8 @@ RasterPage CheckPageHeader(const cups_page_header2_t& h) {
   if (h.cupsWidth > maxWidth || h.cupsHeight > maxHeight) {
     throw HostError("the page is " + Num(h.cupsWidth) + "x" + Num(h.cupsHeight) +
                     " pixels, larger than a " + Num(kMaxSheetWidthInches) + "x" +
-                    Num(kMaxSheetHeightInches) + " inch sheet at " + Num(h.HWResolution[0]) + " dpi");
+                    Num(kMaxSheetHeightInches) + " inch sheet at " + Num(h.HWResolution[0]) +
+                    " dpi");
   }
   // 64-bit arithmetic: width times bits per pixel overflows 32 bits for
   // hostile widths, and a wrapped product would let a short row buffer pass.
