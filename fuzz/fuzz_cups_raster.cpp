@@ -1,0 +1,61 @@
+// The CUPS filter's raster reading and page set-up on arbitrary bytes: libcups
+// reads the headers and rows, the filter checks each header, derives the
+// job's settings, crops the rows and prints them.
+//
+// Input: a model selector byte (410 + byte % 4), then the raster.
+//
+// Checked: nothing is read outside a buffer (the sanitizers); the run ends
+// with status 0 or 1, one ERROR line exactly when it fails, and one PAGE line
+// for every page it ended; a run that succeeds has printed a page.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "print/print_pipeline.h"
+#include "raster_filter.h"
+#include "raster_source.h"
+
+namespace {
+
+using namespace inkband::cups_driver;
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "cups raster filter: %s\n", what);
+  std::abort();
+}
+
+class CountingSink final : public inkband::host::ByteSink {
+ public:
+  void Write(const uint8_t*, size_t size) override { bytes += size; }
+  size_t bytes = 0;
+};
+
+class CountingMessages final : public FilterMessages {
+ public:
+  void Line(const std::string& line) override {
+    if (line.rfind("ERROR: ", 0) == 0) ++errors;
+    if (line.rfind("PAGE: ", 0) == 0) ++pages;
+  }
+  int errors = 0;
+  int pages = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const auto model = static_cast<int16_t>(410 + data[0] % 4);
+  RasterSource source(data + 1, size - 1);
+  CountingSink sink;
+  CountingMessages messages;
+  const FilterResult result = PrintRaster(source, model, sink, messages);
+  if (result.status != 0 && result.status != 1) Fail("exit status other than 0 or 1");
+  if (messages.errors != result.status) Fail("ERROR lines do not match the exit status");
+  if (messages.pages != result.pages) Fail("PAGE lines do not match the pages ended");
+  if (result.status == 0 && (result.pages == 0 || sink.bytes == 0)) {
+    Fail("success without a printed page");
+  }
+  return 0;
+}

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# A private cupsd on 127.0.0.1 and a free port, every folder in a temporary
+# one: a queue per model with a file: device, a PDF printed with lp (also
+# with -n 2 and -o print-quality=3), each output validated with inkband
+# inspect. cupsd is stopped by its process id.
+#   cupsd_queue.sh RASTERTOINKBAND PPD_DIR INKBAND
+set -uo pipefail
+FILTER=$1 PPD_DIR=$2 INKBAND=$3
+. "$(dirname "$0")/cups_script_support.sh"
+
+CUPSD=$(command -v cupsd || echo /usr/sbin/cupsd)
+LPADMIN=$(command -v lpadmin || echo /usr/sbin/lpadmin)
+[ -x "$CUPSD" ] || skip "cupsd is not installed (cups)"
+[ -x "$LPADMIN" ] || skip "lpadmin is not installed (cups-client)"
+for tool in lp lpstat gs; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed (cups-client, cups-bsd, ghostscript)"
+done
+
+make_workdir
+make_serverbin "$FILTER"
+mkdir -p "$WORK"/{root/ppd,root/ssl,spool,tmp,cache,state,logs,out}
+chmod 755 "$WORK"/{root,spool,cache,state,logs}
+# The filter runs as lp and writes through cupsd; the device files are
+# written by cupsd's backend as lp too.
+chmod 1777 "$WORK/tmp" "$WORK/out"
+make_pdf "$WORK/doc.pdf" 2
+
+cat >"$WORK/cups-files.conf" <<CONF
+ServerRoot $WORK/root
+RequestRoot $WORK/spool
+TempDir $WORK/tmp
+CacheDir $WORK/cache
+StateDir $WORK/state
+ServerBin $WORK/serverbin
+AccessLog $WORK/logs/access_log
+ErrorLog $WORK/logs/error_log
+PageLog $WORK/logs/page_log
+FileDevice Yes
+CONF
+
+# A free port: one that nothing answers on; cupsd refusing to bind it (taken
+# in between) is retried with another.
+start_cupsd() {
+  local attempt
+  for attempt in 1 2 3 4 5; do
+    PORT=$((20000 + (RANDOM * 7 + attempt * 131) % 40000))
+    if (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null; then continue; fi
+    cat >"$WORK/root/cupsd.conf" <<CONF
+Listen 127.0.0.1:$PORT
+Browsing No
+LogLevel debug
+DefaultAuthType None
+WebInterface No
+<Location />
+  Order allow,deny
+  Allow 127.0.0.1
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+CONF
+    "$CUPSD" -f -c "$WORK/root/cupsd.conf" -s "$WORK/cups-files.conf" \
+      >"$WORK/logs/cupsd.out" 2>&1 &
+    CUPSD_PID=$!
+    for _ in $(seq 100); do
+      kill -0 "$CUPSD_PID" 2>/dev/null || break
+      lpstat -h "127.0.0.1:$PORT" -r >/dev/null 2>&1 && return 0
+      sleep 0.1
+    done
+    kill "$CUPSD_PID" 2>/dev/null
+    wait "$CUPSD_PID" 2>/dev/null
+    CUPSD_PID=
+  done
+  fail "cupsd did not start: $(tail -5 "$WORK/logs/cupsd.out" "$WORK/logs/error_log" 2>/dev/null)"
+}
+start_cupsd
+SERVER="127.0.0.1:$PORT"
+echo "cupsd $CUPSD_PID on $SERVER"
+
+for model in 410 411 412 413; do
+  "$LPADMIN" -h "$SERVER" -p "q$model" -E -v "file://$WORK/out/q$model.prn" \
+    -P "$PPD_DIR/inkb$model.ppd" 2>&1 | grep -v -i deprecated
+  lpstat -h "$SERVER" -p "q$model" >/dev/null 2>&1 || fail "queue q$model was not added"
+done
+
+# print QUEUE LP-OPTIONS...: one job, waited for with a bound of 120 s.
+print_and_wait() {
+  local queue=$1 id
+  shift
+  rm -f "$WORK/out/$queue.prn"
+  id=$(lp -h "$SERVER" -d "$queue" "$@" "$WORK/doc.pdf" | sed -n 's/.*request id is \([^ ]*\).*/\1/p')
+  [ -n "$id" ] || fail "lp -d $queue $* was refused"
+  for _ in $(seq 1200); do
+    lpstat -h "$SERVER" -o "$queue" 2>/dev/null | grep -q "^$id " || break
+    if lpstat -h "$SERVER" -p "$queue" 2>/dev/null | grep -q disabled; then
+      fail "$id stopped $queue: $(grep -E "\[Job ${id##*-}\].*(ERROR|stopped)" "$WORK/logs/error_log" | tail -3)"
+    fi
+    sleep 0.1
+  done
+  lpstat -h "$SERVER" -o "$queue" 2>/dev/null | grep -q "^$id " && fail "$id did not finish in 120 s"
+  grep -q "\[Job ${id##*-}\].*rastertoinkband.*exited with no errors\|\[Job ${id##*-}\] Job completed" \
+    "$WORK/logs/error_log" || fail "$id did not complete: $(grep "\[Job ${id##*-}\]" "$WORK/logs/error_log" | grep -i error | tail -3)"
+  echo "$id on $queue $*: done"
+}
+
+for model in 410 411 412 413; do
+  print_and_wait "q$model"
+  check_stream "$WORK/out/q$model.prn" 2 CMYK 4 --model "$model" --quality 10
+done
+print_and_wait q410 -n 2
+check_stream "$WORK/out/q410.prn" 4 CMYK 4 --model 410 --quality 10
+print_and_wait q412 -o print-quality=3
+check_stream "$WORK/out/q412.prn" 2 CMYK 1 --model 412 --quality 15
+echo "all jobs printed and validated"
