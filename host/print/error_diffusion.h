@@ -4,41 +4,59 @@
 //
 // Coverage 0 and 255 are placed exactly (no dot, full dot) and absorb their
 // error: blank areas stay blank and solid areas solid, whatever lies beside.
+//
+// The inner loop carries the running error in registers and finds a pixel's
+// level by comparing against the level count's thresholds (one loop compiled
+// per level count), so no pixel pays a division or a branch on the count.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "print/pixel_packing.h"
 
 namespace inkband::host {
 
 class ErrorDiffusion {
  public:
   // Starts a page of rows of width pixels, quantised to levels 0..levels-1
-  // (levels >= 2). Memory is taken here, once per page, never per row.
+  // (2 <= levels <= 16). Memory is taken here, once per page, never per row.
   void Start(int width, int levels);
 
   // Quantises one row of coverage (0..255) into levels, one byte per pixel.
   void Row(const uint8_t* coverage, uint8_t* levels);
 
+  // When every coverage of the row is 0 or 255, takes the row as Row would
+  // (its dots are the coverage itself: no error is made or carried) and
+  // returns true without writing levels; otherwise returns false and leaves
+  // the state as it was. A caller packs such a row straight from coverage.
+  bool TakeBlackAndWhiteRow(const uint8_t* coverage);
+
   int width() const noexcept { return width_; }
+  int levels() const noexcept { return top_ + 1; }
+
+  // Error shares and level search of one row; public for the row loops.
+  struct RowState {
+    const uint8_t* coverage;
+    uint8_t* levels;
+    const int32_t* current;  // errors of this row, 1/16 units, cell x + 1
+    int32_t* next;           // errors for the next row, written whole
+    int width;
+    const int32_t* thresholds;  // lowest 1/16 value of levels 1..top
+    const int32_t* levelValue;  // 1/16 value of levels 0..top
+  };
+  using RowLoop = void (*)(const RowState&);
 
  private:
   int width_ = 0;
-  int levels_ = 2;
+  int top_ = 1;
   int rowIndex_ = 0;
+  bool currentZero_ = true;  // current_ holds no error (not yet cleared)
+  RowLoop forward_ = nullptr, backward_ = nullptr;
   // Errors in 1/16 units, with one guard cell at each end.
   std::vector<int32_t> current_, next_;
-  std::vector<int32_t> levelValue_;  // coverage of each level, in 1/16 units
+  int32_t thresholds_[16] = {};
+  int32_t levelValue_[16] = {};
 };
-
-// Packs one byte per pixel (each below 1 << bitsPerPixel) into bytes of
-// 8 / bitsPerPixel pixels, the first pixel in the most significant bits.
-void PackPixels(const uint8_t* levels, int width, int bitsPerPixel, uint8_t* out) noexcept;
-
-// The reverse: width pixels from packed bytes.
-void UnpackPixels(const uint8_t* packed, int width, int bitsPerPixel, uint8_t* levels) noexcept;
-
-// Bytes of a packed line of width pixels.
-constexpr int PackedBytes(int width, int bitsPerPixel) { return (width * bitsPerPixel + 7) / 8; }
 
 }  // namespace inkband::host

@@ -1,0 +1,44 @@
+#include "print/host_vector_path.h"
+
+namespace inkband::host {
+
+bool HostVectorPathAvailable(HostVectorPath path) noexcept {
+  switch (path) {
+    case HostVectorPath::kPortable:
+      return true;
+#ifdef INKBAND_HOST_X86_PATHS
+    case HostVectorPath::kAvx2:
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") &&
+             __builtin_cpu_supports("fma");
+    case HostVectorPath::kAvx512:
+      return HostVectorPathAvailable(HostVectorPath::kAvx2) && __builtin_cpu_supports("avx512f") &&
+             __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+             __builtin_cpu_supports("avx512vbmi");
+#else
+    case HostVectorPath::kAvx2:
+    case HostVectorPath::kAvx512:
+      return false;
+#endif
+  }
+  return false;
+}
+
+HostVectorPath BestHostVectorPath() noexcept {
+  if (HostVectorPathAvailable(HostVectorPath::kAvx512)) return HostVectorPath::kAvx512;
+  if (HostVectorPathAvailable(HostVectorPath::kAvx2)) return HostVectorPath::kAvx2;
+  return HostVectorPath::kPortable;
+}
+
+const char* HostVectorPathName(HostVectorPath path) noexcept {
+  switch (path) {
+    case HostVectorPath::kPortable:
+      return "portable";
+    case HostVectorPath::kAvx2:
+      return "avx2";
+    case HostVectorPath::kAvx512:
+      return "avx512";
+  }
+  return "?";
+}
+
+}  // namespace inkband::host

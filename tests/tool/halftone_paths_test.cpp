@@ -1,0 +1,158 @@
+// The halftoning loops the pipeline runs (error diffusion, pixel packing,
+// black-and-white rows, on every vector path this CPU has) give exactly the
+// bytes of the reference code they replaced.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "print/black_white_rows.h"
+#include "print/error_diffusion.h"
+#include "print/host_vector_path.h"
+#include "print/pixel_packing.h"
+#include "support/reference_halftone.h"
+
+namespace inkband::host {
+namespace {
+
+using reference::ReferenceDiffusion;
+using reference::ReferencePackPixels;
+
+std::vector<HostVectorPath> AvailablePaths() {
+  std::vector<HostVectorPath> paths;
+  for (HostVectorPath p :
+       {HostVectorPath::kPortable, HostVectorPath::kAvx2, HostVectorPath::kAvx512}) {
+    if (HostVectorPathAvailable(p)) paths.push_back(p);
+  }
+  return paths;
+}
+
+// A row of coverage of one of several kinds: uniform noise, smooth tone with
+// grain, solid and blank stretches, only 0 and 255, and extreme values that
+// push the carried error far.
+std::vector<uint8_t> CoverageRow(std::mt19937& rng, int width, int kind) {
+  std::vector<uint8_t> row(static_cast<size_t>(width));
+  std::uniform_int_distribution<int> byte(0, 255), coin(0, 1), small(0, 9);
+  const int base = byte(rng);
+  for (int x = 0; x < width; ++x) {
+    int v = 0;
+    switch (kind) {
+      case 0:
+        v = byte(rng);
+        break;
+      case 1:
+        v = std::clamp(base + (x * 3) % 41 - 20 + small(rng), 0, 255);
+        break;
+      case 2:
+        v = (x / 7) % 3 == 0 ? 0 : (x / 7) % 3 == 1 ? 255 : base;
+        break;
+      case 3:
+        v = coin(rng) ? 255 : 0;
+        break;
+      default:
+        v = coin(rng) ? 254 : 1;
+        break;
+    }
+    row[static_cast<size_t>(x)] = static_cast<uint8_t>(v);
+  }
+  return row;
+}
+
+TEST(HalftonePaths, DiffusionGivesTheReferenceDotsForEveryLevelCount) {
+  const uint32_t seed = 20261224;
+  std::mt19937 rng(seed);
+  for (int levels = 2; levels <= 16; ++levels) {
+    for (int width : {1, 2, 3, 64, 301}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " levels " + std::to_string(levels) +
+                   " width " + std::to_string(width));
+      ErrorDiffusion fast;
+      ReferenceDiffusion slow;
+      // Two pages on the same object: the second starts without the first's error.
+      for (int page = 0; page < 2; ++page) {
+        fast.Start(width, levels);
+        slow.Start(width, levels);
+        std::vector<uint8_t> a(static_cast<size_t>(width)), b(static_cast<size_t>(width));
+        for (int y = 0; y < 40; ++y) {
+          const std::vector<uint8_t> row = CoverageRow(rng, width, (y / 3 + page) % 5);
+          fast.Row(row.data(), a.data());
+          slow.Row(row.data(), b.data());
+          ASSERT_EQ(a, b) << "row " << y << " page " << page;
+        }
+      }
+    }
+  }
+}
+
+TEST(HalftonePaths, BlackAndWhiteRowsTakenWholeLeaveTheSameState) {
+  std::mt19937 rng(7);
+  const int width = 203;
+  for (int levels : {2, 6}) {
+    ErrorDiffusion fast;
+    ReferenceDiffusion slow;
+    fast.Start(width, levels);
+    slow.Start(width, levels);
+    std::vector<uint8_t> a(width), b(width);
+    for (int y = 0; y < 60; ++y) {
+      // Grey rows between runs of black-and-white ones.
+      const std::vector<uint8_t> row = CoverageRow(rng, width, y % 7 < 3 ? 3 : 1);
+      slow.Row(row.data(), b.data());
+      if (fast.TakeBlackAndWhiteRow(row.data())) {
+        MapBlackAndWhite(row.data(), width, static_cast<uint8_t>(levels - 1), a.data());
+      } else {
+        EXPECT_EQ(y % 7 < 3, false) << "row " << y;
+        fast.Row(row.data(), a.data());
+      }
+      ASSERT_EQ(a, b) << "levels " << levels << " row " << y;
+    }
+  }
+}
+
+TEST(HalftonePaths, PackingMatchesTheReferenceOnEveryPath) {
+  std::mt19937 rng(11);
+  for (HostVectorPath path : AvailablePaths()) {
+    for (int bits : {1, 2, 4, 8}) {
+      std::uniform_int_distribution<int> level(0, (1 << bits) - 1);
+      for (int width : {1, 7, 8, 9, 31, 32, 33, 63, 64, 65, 100, 511, 4800, 4801}) {
+        SCOPED_TRACE(std::string(HostVectorPathName(path)) + " bits " + std::to_string(bits) +
+                     " width " + std::to_string(width));
+        std::vector<uint8_t> levels(static_cast<size_t>(width));
+        for (uint8_t& l : levels) l = static_cast<uint8_t>(level(rng));
+        const size_t bytes = static_cast<size_t>(PackedBytes(width, bits));
+        std::vector<uint8_t> fast(bytes + 1, 0xA5), slow(bytes + 1, 0xA5);
+        PackPixels(levels.data(), width, bits, fast.data(), path);
+        ReferencePackPixels(levels.data(), width, bits, slow.data());
+        ASSERT_EQ(fast, slow);  // also the byte after the line, untouched
+      }
+    }
+  }
+}
+
+TEST(HalftonePaths, BlackAndWhiteRowsAreFoundAndPackedOnEveryPath) {
+  std::mt19937 rng(13);
+  for (HostVectorPath path : AvailablePaths()) {
+    for (int width : {1, 8, 13, 64, 65, 130, 4800, 4803}) {
+      SCOPED_TRACE(std::string(HostVectorPathName(path)) + " width " + std::to_string(width));
+      std::vector<uint8_t> row = CoverageRow(rng, width, 3);
+      EXPECT_TRUE(IsBlackAndWhite(row.data(), width, path));
+      std::vector<uint8_t> levels(row.size()), fast(static_cast<size_t>(width) / 8 + 2, 0x5A);
+      std::vector<uint8_t> slow(fast);
+      MapBlackAndWhite(row.data(), width, 1, levels.data(), path);
+      PackBlackAndWhite(row.data(), width, fast.data(), path);
+      ReferencePackPixels(levels.data(), width, 1, slow.data());
+      EXPECT_EQ(fast, slow);
+      // One grey pixel anywhere, at the start, the end or in between, is seen.
+      for (int x : {0, width / 2, width - 1}) {
+        for (uint8_t grey : {1, 128, 254}) {
+          std::vector<uint8_t> spoilt = row;
+          spoilt[static_cast<size_t>(x)] = grey;
+          EXPECT_FALSE(IsBlackAndWhite(spoilt.data(), width, path)) << "grey at " << x;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace inkband::host
