@@ -1,6 +1,8 @@
 #include "print/ink_separation.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 namespace inkband::host {
 
@@ -10,82 +12,195 @@ InkSeparator::InkSeparator(const JobLayout& layout, bool greyOnly, bool fillSeve
       lightInks_(layout.planeCount >= 6),
       red_(layout.planeCount >= 7 && fillSeventh) {
   for (int p = 0; p < planeCount_; ++p) {
-    const char ink = layout.planes[p].ink;
+    const char ink = layout.planes[static_cast<size_t>(p)].ink;
     used_[p] = kOnly_ ? ink == 'K' : (ink != 'R' || red_);
   }
 }
 
 namespace {
 
-struct Cmyk {
-  int c, m, y, k;
-};
+// The ink sets a colour separation writes.
+enum class Inks { kFour, kSixLight, kSevenEmpty, kSevenRed };
+
+// Quotient of integers below 2^24 whose quotient is below 2^16: exact in
+// single precision after truncation (see the header).
+[[gnu::always_inline]] inline int32_t Quotient(int32_t num, int32_t den) {
+  return static_cast<int32_t>(static_cast<float>(num) / static_cast<float>(den));
+}
 
 // Darkness of a colour for K-only printing: 255 minus its luminance.
-int Darkness(int r, int g, int b) { return 255 - (299 * r + 587 * g + 114 * b + 500) / 1000; }
-
-Cmyk FromRgb(int r, int g, int b) {
-  const int c = 255 - r, m = 255 - g, y = 255 - b;
-  const int k = std::min({c, m, y});
-  if (k == 255) return {0, 0, 0, 255};
-  const int rest = 255 - k;
-  return {((c - k) * 255 + rest / 2) / rest, ((m - k) * 255 + rest / 2) / rest,
-          ((y - k) * 255 + rest / 2) / rest, k};
+[[gnu::always_inline]] inline int32_t Darkness(int32_t r, int32_t g, int32_t b) {
+  return 255 - Quotient(299 * r + 587 * g + 114 * b + 500, 1000);
 }
 
 // Splits a coverage into dark and light ink with dark + light / 3 = v.
-void SplitLight(int v, uint8_t& dark, uint8_t& light) {
-  if (v <= kLightInkDensity) {
-    dark = 0;
-    light = static_cast<uint8_t>(v * 255 / kLightInkDensity);
+[[gnu::always_inline]] inline void SplitLight(int32_t v, uint8_t& dark, uint8_t& light) {
+  // 255 / kLightInkDensity is exactly 3.
+  const int32_t d =
+      Quotient((v - kLightInkDensity) * 255 + (255 - kLightInkDensity) / 2, 255 - kLightInkDensity);
+  const bool lightOnly = v <= kLightInkDensity;
+  dark = static_cast<uint8_t>(lightOnly ? 0 : d);
+  light = static_cast<uint8_t>(lightOnly ? v * 3 : 255 - d);
+}
+
+// The K ink of a pixel when printing with K alone.
+template <PixelFormat F>
+[[gnu::always_inline]] inline int32_t KOnly(const uint8_t* px) {
+  if constexpr (F == PixelFormat::kGrey) {
+    return 255 - px[0];
+  } else if constexpr (F == PixelFormat::kRgb) {
+    return Darkness(px[0], px[1], px[2]);
   } else {
-    const int d =
-        ((v - kLightInkDensity) * 255 + (255 - kLightInkDensity) / 2) / (255 - kLightInkDensity);
-    dark = static_cast<uint8_t>(d);
-    light = static_cast<uint8_t>(255 - d);
+    // The RGB the CMYK inks would give on paper, then its darkness.
+    const int32_t rest = 255 - px[3];
+    return Darkness(Quotient((255 - px[0]) * rest, 255), Quotient((255 - px[1]) * rest, 255),
+                    Quotient((255 - px[2]) * rest, 255));
   }
 }
+
+template <PixelFormat F>
+[[gnu::always_inline]] inline void KOnlyBody(const uint8_t* row, int width, uint8_t* k) {
+  constexpr int channels = Channels(F);
+  for (int x = 0; x < width; ++x) {
+    k[x] = static_cast<uint8_t>(KOnly<F>(row + static_cast<ptrdiff_t>(x) * channels));
+  }
+}
+
+template <PixelFormat F, Inks I>
+[[gnu::always_inline]] inline void ColourBody(const uint8_t* row, int width,
+                                              uint8_t* const* coverage) {
+  constexpr int channels = Channels(F);
+  uint8_t* const c0 = coverage[0];
+  uint8_t* const c1 = coverage[1];
+  uint8_t* const c2 = coverage[2];
+  uint8_t* const c3 = coverage[3];
+  uint8_t* const c4 = I == Inks::kFour ? nullptr : coverage[4];
+  uint8_t* const c5 = I == Inks::kFour ? nullptr : coverage[5];
+  uint8_t* const c6 = I == Inks::kSevenRed || I == Inks::kSevenEmpty ? coverage[6] : nullptr;
+  for (int x = 0; x < width; ++x) {
+    const uint8_t* px = row + static_cast<ptrdiff_t>(x) * channels;
+    int32_t c, m, y, k;
+    if constexpr (F == PixelFormat::kGrey) {
+      c = m = y = 0;
+      k = 255 - px[0];
+    } else if constexpr (F == PixelFormat::kRgb) {
+      // Complete grey component replacement; for black (rest 0) every
+      // numerator is 0, so the divisor 1 stands in without changing a thing.
+      const int32_t ic = 255 - px[0], im = 255 - px[1], iy = 255 - px[2];
+      k = std::min(ic, std::min(im, iy));
+      const int32_t rest = 255 - k;
+      const int32_t den = std::max(rest, 1);
+      c = Quotient((ic - k) * 255 + rest / 2, den);
+      m = Quotient((im - k) * 255 + rest / 2, den);
+      y = Quotient((iy - k) * 255 + rest / 2, den);
+    } else {
+      c = px[0];
+      m = px[1];
+      y = px[2];
+      k = px[3];
+    }
+    int32_t red = 0;
+    if constexpr (I == Inks::kSevenRed) {
+      red = std::min(m, y);
+      m -= red;
+      y -= red;
+    }
+    c2[x] = static_cast<uint8_t>(y);
+    c3[x] = static_cast<uint8_t>(k);
+    if constexpr (I == Inks::kFour) {
+      c0[x] = static_cast<uint8_t>(c);
+      c1[x] = static_cast<uint8_t>(m);
+    } else {
+      SplitLight(c, c0[x], c4[x]);
+      SplitLight(m, c1[x], c5[x]);
+    }
+    if constexpr (I == Inks::kSevenRed || I == Inks::kSevenEmpty) c6[x] = static_cast<uint8_t>(red);
+  }
+}
+
+// Every format and ink set for one path, compiled with the path's settings.
+struct Job {
+  const uint8_t* row;
+  PixelFormat format;
+  int width;
+  bool kOnly;
+  Inks inks;
+  uint8_t* k;  // K-only: the plane to write
+  uint8_t* const* coverage;
+};
+
+template <PixelFormat F>
+[[gnu::always_inline]] inline void ColourFor(const Job& j) {
+  switch (j.inks) {
+    case Inks::kFour:
+      return ColourBody<F, Inks::kFour>(j.row, j.width, j.coverage);
+    case Inks::kSixLight:
+      return ColourBody<F, Inks::kSixLight>(j.row, j.width, j.coverage);
+    case Inks::kSevenEmpty:
+      return ColourBody<F, Inks::kSevenEmpty>(j.row, j.width, j.coverage);
+    case Inks::kSevenRed:
+      return ColourBody<F, Inks::kSevenRed>(j.row, j.width, j.coverage);
+  }
+}
+
+[[gnu::always_inline]] inline void SeparateBody(const Job& j) {
+  switch (j.format) {
+    case PixelFormat::kGrey:
+      return j.kOnly ? KOnlyBody<PixelFormat::kGrey>(j.row, j.width, j.k)
+                     : ColourFor<PixelFormat::kGrey>(j);
+    case PixelFormat::kRgb:
+      return j.kOnly ? KOnlyBody<PixelFormat::kRgb>(j.row, j.width, j.k)
+                     : ColourFor<PixelFormat::kRgb>(j);
+    case PixelFormat::kCmyk:
+      return j.kOnly ? KOnlyBody<PixelFormat::kCmyk>(j.row, j.width, j.k)
+                     : ColourFor<PixelFormat::kCmyk>(j);
+  }
+}
+
+void SeparatePortable(const Job& j) { SeparateBody(j); }
+#ifdef INKBAND_HOST_X86_PATHS
+INKBAND_TARGET_AVX2 void SeparateAvx2(const Job& j) { SeparateBody(j); }
+INKBAND_TARGET_AVX512 void SeparateAvx512(const Job& j) { SeparateBody(j); }
+#endif
 
 }  // namespace
 
 void InkSeparator::Separate(const uint8_t* row, PixelFormat format, int width,
-                            uint8_t* const* coverage) const {
-  const int channels = Channels(format);
-  for (int x = 0; x < width; ++x) {
-    const uint8_t* px = row + static_cast<size_t>(x) * channels;
-    Cmyk ink{0, 0, 0, 0};
-    if (format == PixelFormat::kGrey) {
-      ink.k = 255 - px[0];
-    } else if (format == PixelFormat::kRgb) {
-      ink = kOnly_ ? Cmyk{0, 0, 0, Darkness(px[0], px[1], px[2])} : FromRgb(px[0], px[1], px[2]);
-    } else if (kOnly_) {
-      // The RGB the CMYK inks would give on paper, then its darkness.
-      const int rest = 255 - px[3];
-      ink.k = Darkness((255 - px[0]) * rest / 255, (255 - px[1]) * rest / 255,
-                       (255 - px[2]) * rest / 255);
-    } else {
-      ink = {px[0], px[1], px[2], px[3]};
+                            uint8_t* const* coverage, HostVectorPath path) const {
+  Job job{row, format, width, kOnly_, Inks::kFour, nullptr, coverage};
+  if (kOnly_) {
+    // The K ink goes to every plane that takes it, nothing to the others.
+    for (int p = 0; p < planeCount_; ++p) {
+      if (used_[p] && job.k == nullptr) job.k = coverage[p];
     }
-    if (kOnly_) {
-      for (int p = 0; p < planeCount_; ++p) coverage[p][x] = used_[p] ? uint8_t(ink.k) : 0;
-      continue;
+    for (int p = 0; p < planeCount_; ++p) {
+      if (!used_[p]) std::memset(coverage[p], 0, static_cast<size_t>(width));
     }
-    int red = 0;
-    if (red_) {
-      red = std::min(ink.m, ink.y);
-      ink.m -= red;
-      ink.y -= red;
+    if (job.k == nullptr) return;
+  } else {
+    job.inks = !lightInks_       ? Inks::kFour
+               : planeCount_ < 7 ? Inks::kSixLight
+               : red_            ? Inks::kSevenRed
+                                 : Inks::kSevenEmpty;
+  }
+#ifdef INKBAND_HOST_X86_PATHS
+  if (path == HostVectorPath::kAvx512) {
+    SeparateAvx512(job);
+  } else if (path == HostVectorPath::kAvx2) {
+    SeparateAvx2(job);
+  } else {
+    SeparatePortable(job);
+  }
+#else
+  (void)path;
+  SeparatePortable(job);
+#endif
+  if (kOnly_) {
+    for (int p = 0; p < planeCount_; ++p) {
+      if (used_[p] && coverage[p] != job.k) {
+        std::memcpy(coverage[p], job.k, static_cast<size_t>(width));
+      }
     }
-    coverage[2][x] = static_cast<uint8_t>(ink.y);
-    coverage[3][x] = static_cast<uint8_t>(ink.k);
-    if (lightInks_) {
-      SplitLight(ink.c, coverage[0][x], coverage[4][x]);
-      SplitLight(ink.m, coverage[1][x], coverage[5][x]);
-    } else {
-      coverage[0][x] = static_cast<uint8_t>(ink.c);
-      coverage[1][x] = static_cast<uint8_t>(ink.m);
-    }
-    if (planeCount_ >= 7) coverage[6][x] = static_cast<uint8_t>(red);
   }
 }
 

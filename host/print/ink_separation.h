@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "image/raster_image.h"
+#include "print/host_vector_path.h"
 #include "print/job_settings.h"
 
 namespace inkband::host {
@@ -18,6 +19,11 @@ namespace inkband::host {
 // Density of the light inks relative to their dark ink, in 1/255.
 inline constexpr int kLightInkDensity = 85;
 
+// The separation is written without branches or integer divisions per pixel
+// (the quotients are taken in single precision, exact for these operands:
+// a quotient below 2^16 of integers below 2^24 rounds to within less than
+// one divisor's step of the true value), so that each vector path's
+// compiler settings vectorise it.
 class InkSeparator {
  public:
   // greyOnly: print with K alone (grey mode). fillSeventh: put the red part
@@ -28,8 +34,10 @@ class InkSeparator {
   // Whether plane p can receive any ink; a plane that cannot is sent blank.
   bool PlaneUsed(int plane) const noexcept { return used_[plane]; }
 
-  // coverage[p] receives width bytes for every plane p of the layout.
-  void Separate(const uint8_t* row, PixelFormat format, int width, uint8_t* const* coverage) const;
+  // coverage[p] receives width bytes for every plane p of the layout. Every
+  // path gives the same bytes.
+  void Separate(const uint8_t* row, PixelFormat format, int width, uint8_t* const* coverage,
+                HostVectorPath path = BestHostVectorPath()) const;
 
  private:
   int planeCount_;

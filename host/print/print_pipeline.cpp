@@ -34,6 +34,9 @@ PrintJob::PrintJob(const JobSettings& settings, ByteSink& sink, PipelineOptions 
       sink_(sink),
       options_(std::move(options)),
       separator_(layout_, settings.Field(kFieldGreyMode) == 1, options_.fillSeventh) {
+  pool_ = std::make_unique<HalftonePool>(
+      layout_, separator_,
+      options_.threads > 0 ? options_.threads : DefaultHalftoneThreads(layout_, separator_));
   if (OutputOpen(&handle_) != OUTPUT_VERSION) {
     throw HostError("cannot open a print job: out of memory");
   }
@@ -84,46 +87,45 @@ void PrintJob::BeginPage(int width, PixelFormat format) {
   ++page_;
   line_ = 0;
   width_ = width;
-  format_ = format;
-  levels_.assign(static_cast<size_t>(width), 0);
-  for (int p = 0; p < layout_.planeCount; ++p) {
-    diffusion_[p].Start(width, layout_.planes[p].levels);
-    coverage_[p].assign(static_cast<size_t>(width), 0);
-    packed_[p].assign(static_cast<size_t>(PackedBytes(width, layout_.bitsPerPixel)), 0);
-  }
+  pool_->StartPage(width, format);
 }
 
 void PrintJob::AddRow(const uint8_t* row) {
   if (!pageOpen_) throw HostError("AddRow without a page");
-  uint8_t* coverage[OUTPUT_MAX_PLANES];
-  for (int p = 0; p < layout_.planeCount; ++p) coverage[p] = coverage_[p].data();
-  separator_.Separate(row, format_, width_, coverage);
+  if (pool_->pending() == HalftonePool::kRingRows) FeedOldest();
+  pool_->Submit(row);
+  // Rows go to the library as soon as they are done, so that its work
+  // overlaps the halftoning of the rows behind them.
+  while (pool_->OldestReady()) FeedOldest();
+}
 
+void PrintJob::FeedOldest() {
+  const HalftonedRow& row = pool_->Oldest();
+  // The row stays in its slot until a later Submit, after this call.
+  pool_->Pop();
   LineInput input{};
   input.lineNumber = line_;
   for (int p = 0; p < layout_.planeCount; ++p) {
     PlaneLine& plane = input.planes[p];
     plane.width = static_cast<int16_t>(width_);
-    const int bytes = static_cast<int>(packed_[p].size());
-    bool inked = false;
-    if (separator_.PlaneUsed(p)) {
-      diffusion_[p].Row(coverage_[p].data(), levels_.data());
-      PackPixels(levels_.data(), width_, layout_.bitsPerPixel, packed_[p].data());
-      inked = std::any_of(packed_[p].begin(), packed_[p].end(), [](uint8_t b) { return b != 0; });
-    }
     // A plane without ink on this line is handed over as blank.
-    plane.data = inked ? packed_[p].data() : nullptr;
-    if (options_.tap) options_.tap({page_, line_, p, plane.data, inked ? bytes : 0});
+    const bool inked = row.inked[p];
+    plane.data = inked ? row.packed[p].data() : nullptr;
+    if (options_.tap) {
+      options_.tap(
+          {page_, line_, p, plane.data, inked ? static_cast<int>(row.packed[p].size()) : 0});
+    }
   }
+  ++line_;
   OutputList* list = nullptr;
   Check(OutputProduceTwo(&handle_, &input, &list), "OutputProduceTwo");
   Send(list);
   Check(OutputComplete(&handle_, 0), "OutputComplete");
-  ++line_;
 }
 
 void PrintJob::EndPage() {
   if (!pageOpen_) return;
+  while (pool_->pending() > 0) FeedOldest();
   pageOpen_ = false;
   if (layout_.sequenceMode == 1) {
     OutputResult* result = nullptr;

@@ -1,26 +1,32 @@
 // The host's print pipeline: image rows in, printer command bytes out.
 //
 //   row (8-bit grey/RGB/CMYK)
-//     -> InkSeparator      coverage per ink of the job
-//     -> ErrorDiffusion    levels per plane (one per plane, error carried down)
-//     -> PackPixels        the job's bits per pixel
-//     -> OutputProduceTwo  one call per line, then OutputComplete
+//     -> HalftonePool      per group of planes, on threads of their own:
+//          InkSeparator      coverage per ink of the job
+//          ErrorDiffusion    levels per plane (one per plane, error carried down)
+//          PackPixels        the job's bits per pixel
+//     -> OutputProduceTwo  one call per line in order, then OutputComplete
 //     -> ByteSink          every listed buffer, in order
 //
 // It drives the library through its public C calls exactly as any host does
 // and works one row at a time, so a filter that receives rows as a stream
-// can use it unchanged. Memory is taken per page, never per row.
+// can use it unchanged. Memory is taken per page, never per row. The library
+// calls, the sink and the tap all run on the thread that calls PrintJob;
+// only halftoning runs on the pool's threads, and the stream is the same
+// byte for byte whatever their number.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "image/image_rows.h"
 #include "image/raster_image.h"
 #include "inkband/output.h"
 #include "print/error_diffusion.h"
+#include "print/halftone_pool.h"
 #include "print/ink_separation.h"
 #include "print/job_settings.h"
 
@@ -54,6 +60,10 @@ using PlaneTap = std::function<void(const PlaneLineView&)>;
 struct PipelineOptions {
   bool fillSeventh = false;  // put the red part of the colour on the seventh plane
   PlaneTap tap;              // sees every plane line fed to the library
+  // Threads that halftone the planes: 1 halftones on the calling thread
+  // with no thread started; 0 takes DefaultHalftoneThreads (the cores, at
+  // most the planes that can take ink). Never more than those planes.
+  int threads = 1;
 };
 
 // The widest line a job takes, in pixels: a line must stay within the
@@ -71,6 +81,8 @@ class PrintJob {
   PrintJob& operator=(const PrintJob&) = delete;
 
   const JobLayout& layout() const noexcept { return layout_; }
+  // The halftoning threads the job runs (1: the calling thread alone).
+  int threads() const noexcept { return pool_->threads(); }
 
   // Starts a page whose rows have width pixels of the given format.
   void BeginPage(int width, PixelFormat format);
@@ -93,6 +105,8 @@ class PrintJob {
  private:
   void Send(const OutputList* list);
   void Check(uint16_t status, const char* call);
+  // Hands the oldest halftoned row to the library, waiting for it if need be.
+  void FeedOldest();
 
   JobSettings settings_;
   JobLayout layout_;
@@ -105,11 +119,7 @@ class PrintJob {
   int page_ = 0;
   int line_ = 0;
   int width_ = 0;
-  PixelFormat format_ = PixelFormat::kGrey;
-  ErrorDiffusion diffusion_[OUTPUT_MAX_PLANES];
-  std::vector<uint8_t> coverage_[OUTPUT_MAX_PLANES];
-  std::vector<uint8_t> levels_;
-  std::vector<uint8_t> packed_[OUTPUT_MAX_PLANES];
+  std::unique_ptr<HalftonePool> pool_;
 };
 
 }  // namespace inkband::host

@@ -1,0 +1,147 @@
+#include "print/halftone_pool.h"
+
+#include <algorithm>
+
+#include "print/black_white_rows.h"
+#include "print/pixel_packing.h"
+
+namespace inkband::host {
+
+namespace {
+
+std::vector<int> UsedPlanes(const JobLayout& layout, const InkSeparator& separator) {
+  std::vector<int> planes;
+  for (int p = 0; p < layout.planeCount; ++p) {
+    if (separator.PlaneUsed(p)) planes.push_back(p);
+  }
+  return planes;
+}
+
+}  // namespace
+
+int DefaultHalftoneThreads(const JobLayout& layout, const InkSeparator& separator) noexcept {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  const int planes = static_cast<int>(UsedPlanes(layout, separator).size());
+  return std::clamp(std::min(cores, planes), 1, OUTPUT_MAX_PLANES);
+}
+
+HalftonePool::HalftonePool(const JobLayout& layout, const InkSeparator& separator, int threads,
+                           HostVectorPath path)
+    : layout_(layout), separator_(separator), path_(path), ring_(kRingRows) {
+  const std::vector<int> used = UsedPlanes(layout, separator);
+  const int groups = std::clamp(threads, 1, std::max(1, static_cast<int>(used.size())));
+  // Consecutive planes, the group sizes differing by at most one.
+  for (int g = 0; g < groups; ++g) {
+    auto group = std::make_unique<Group>();
+    const size_t from = used.size() * static_cast<size_t>(g) / static_cast<size_t>(groups);
+    const size_t to = used.size() * static_cast<size_t>(g + 1) / static_cast<size_t>(groups);
+    group->planes.assign(used.begin() + static_cast<ptrdiff_t>(from),
+                         used.begin() + static_cast<ptrdiff_t>(to));
+    groups_.push_back(std::move(group));
+  }
+  if (groups > 1) {
+    workers_.reserve(groups_.size());
+    try {
+      for (auto& group : groups_) workers_.emplace_back([this, &group] { Work(*group); });
+    } catch (...) {
+      published_.store(kStop, std::memory_order_release);
+      published_.notify_all();
+      for (std::thread& t : workers_) t.join();
+      throw;
+    }
+  }
+}
+
+HalftonePool::~HalftonePool() {
+  published_.store(kStop, std::memory_order_release);
+  published_.notify_all();
+  for (std::thread& t : workers_) t.join();
+}
+
+void HalftonePool::StartPage(int width, PixelFormat format) {
+  // No row is in flight: the workers wait for the next one and touch none
+  // of what is set up here until it is published.
+  width_ = width;
+  format_ = format;
+  const size_t pixels = static_cast<size_t>(width);
+  const size_t bytes = static_cast<size_t>(PackedBytes(width, layout_.bitsPerPixel));
+  for (HalftonedRow& row : ring_) {
+    row.input.resize(pixels * static_cast<size_t>(Channels(format)));
+    for (int p = 0; p < layout_.planeCount; ++p) row.packed[p].assign(bytes, 0);
+  }
+  for (auto& group : groups_) {
+    for (int p = 0; p < layout_.planeCount; ++p) group->coverage[p].assign(pixels, 0);
+    group->levels.assign(pixels, 0);
+    for (int p : group->planes) group->diffusion[p].Start(width, layout_.planes[p].levels);
+  }
+}
+
+void HalftonePool::Halftone(Group& group, const uint8_t* row, HalftonedRow& out) {
+  uint8_t* coverage[OUTPUT_MAX_PLANES] = {};
+  for (int p = 0; p < layout_.planeCount; ++p) coverage[p] = group.coverage[p].data();
+  separator_.Separate(row, format_, width_, coverage, path_);
+  for (int p : group.planes) {
+    uint8_t* packed = out.packed[p].data();
+    ErrorDiffusion& diffusion = group.diffusion[p];
+    if (layout_.bitsPerPixel == 1 && diffusion.TakeBlackAndWhiteRow(coverage[p])) {
+      PackBlackAndWhite(coverage[p], width_, packed, path_);
+    } else {
+      diffusion.Row(coverage[p], group.levels.data());
+      PackPixels(group.levels.data(), width_, layout_.bitsPerPixel, packed, path_);
+    }
+    const std::vector<uint8_t>& line = out.packed[p];
+    out.inked[p] = std::any_of(line.begin(), line.end(), [](uint8_t b) { return b != 0; });
+  }
+}
+
+void HalftonePool::Submit(const uint8_t* row) {
+  HalftonedRow& slot = Slot(submitted_);
+  if (workers_.empty()) {
+    Halftone(*groups_[0], row, slot);
+    ++submitted_;
+    groups_[0]->done.store(submitted_, std::memory_order_relaxed);
+    return;
+  }
+  std::copy(row, row + slot.input.size(), slot.input.begin());
+  ++submitted_;
+  published_.store(submitted_, std::memory_order_release);
+  published_.notify_all();
+}
+
+void HalftonePool::Work(Group& group) {
+  int64_t next = group.done.load(std::memory_order_relaxed);
+  for (;;) {
+    int64_t available = published_.load(std::memory_order_acquire);
+    while (available != kStop && available <= next) {
+      published_.wait(available, std::memory_order_acquire);
+      available = published_.load(std::memory_order_acquire);
+    }
+    if (available == kStop) return;
+    for (; next < available; ++next) {
+      HalftonedRow& slot = Slot(next);
+      Halftone(group, slot.input.data(), slot);
+      group.done.store(next + 1, std::memory_order_release);
+      group.done.notify_one();
+    }
+  }
+}
+
+bool HalftonePool::OldestReady() const noexcept {
+  if (popped_ == submitted_) return false;
+  for (const auto& group : groups_) {
+    if (group->done.load(std::memory_order_acquire) <= popped_) return false;
+  }
+  return true;
+}
+
+const HalftonedRow& HalftonePool::Oldest() {
+  for (auto& group : groups_) {
+    for (int64_t done = group->done.load(std::memory_order_acquire); done <= popped_;
+         done = group->done.load(std::memory_order_acquire)) {
+      group->done.wait(done, std::memory_order_acquire);
+    }
+  }
+  return Slot(popped_);
+}
+
+}  // namespace inkband::host

@@ -1,0 +1,100 @@
+// Separation, error diffusion and packing of a page's rows, the planes split
+// into groups that each run on a thread of their own: the planes of a row are
+// independent once separated, and each plane's rows must go in order (the
+// error runs down the page), so one thread per group of planes keeps every
+// plane's dots exactly those of a single thread.
+//
+//   caller --Submit--> ring of kRingRows rows --> workers (one per group:
+//   separate, diffuse, pack its planes) --> Oldest()/Pop() in row order
+//
+// The ring bounds the memory and the rows in flight; the caller (the print
+// pipeline, which feeds the library) takes the rows back in order. With one
+// thread no worker is started: Submit does the work itself.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "image/raster_image.h"
+#include "inkband/output.h"
+#include "print/error_diffusion.h"
+#include "print/host_vector_path.h"
+#include "print/ink_separation.h"
+#include "print/job_settings.h"
+
+namespace inkband::host {
+
+// One row halftoned: each plane's packed line and whether it has ink.
+struct HalftonedRow {
+  std::vector<uint8_t> input;  // the submitted row
+  std::vector<uint8_t> packed[OUTPUT_MAX_PLANES];
+  bool inked[OUTPUT_MAX_PLANES] = {};
+};
+
+class HalftonePool {
+ public:
+  static constexpr int kRingRows = 32;
+
+  // threads >= 1: how many groups the used planes are split into (at most
+  // one per used plane). The separator must outlive the pool.
+  HalftonePool(const JobLayout& layout, const InkSeparator& separator, int threads,
+               HostVectorPath path = BestHostVectorPath());
+  ~HalftonePool();
+  HalftonePool(const HalftonePool&) = delete;
+  HalftonePool& operator=(const HalftonePool&) = delete;
+
+  int threads() const noexcept { return static_cast<int>(groups_.size()); }
+
+  // Starts a page: every row taken back first (pending() == 0).
+  void StartPage(int width, PixelFormat format);
+
+  // Rows submitted and not yet popped; Submit needs pending() < kRingRows.
+  int pending() const noexcept { return static_cast<int>(submitted_ - popped_); }
+  void Submit(const uint8_t* row);
+
+  // Whether the oldest pending row is done (never blocks).
+  bool OldestReady() const noexcept;
+  // The oldest pending row, waiting until every group is done with it.
+  const HalftonedRow& Oldest();
+  void Pop() noexcept { ++popped_; }
+
+ private:
+  // The planes of one group with their scratch memory and diffusion state.
+  struct Group {
+    std::vector<int> planes;
+    std::vector<uint8_t> coverage[OUTPUT_MAX_PLANES];  // every plane: separation writes all
+    std::vector<uint8_t> levels;
+    ErrorDiffusion diffusion[OUTPUT_MAX_PLANES];
+    // Rows of the job this group has finished; on its own cache line, as
+    // the caller polls it.
+    alignas(64) std::atomic<int64_t> done{0};
+  };
+
+  void Halftone(Group& group, const uint8_t* row, HalftonedRow& out);
+  void Work(Group& group);
+  HalftonedRow& Slot(int64_t row) noexcept { return ring_[static_cast<size_t>(row % kRingRows)]; }
+
+  static constexpr int64_t kStop = -1;
+
+  const JobLayout layout_;
+  const InkSeparator& separator_;
+  const HostVectorPath path_;
+  int width_ = 0;
+  PixelFormat format_ = PixelFormat::kGrey;
+  std::vector<std::unique_ptr<Group>> groups_;
+  std::vector<HalftonedRow> ring_;
+  int64_t submitted_ = 0;  // the caller's count, published through published_
+  int64_t popped_ = 0;
+  alignas(64) std::atomic<int64_t> published_{0};  // rows workers may take; kStop to end
+  std::vector<std::thread> workers_;
+};
+
+// The default thread count: the machine's cores, at most the planes that
+// can take ink.
+int DefaultHalftoneThreads(const JobLayout& layout, const InkSeparator& separator) noexcept;
+
+}  // namespace inkband::host
