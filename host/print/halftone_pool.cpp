@@ -72,7 +72,8 @@ void HalftonePool::StartPage(int width, PixelFormat format) {
   for (auto& group : groups_) {
     for (int p = 0; p < layout_.planeCount; ++p) group->coverage[p].assign(pixels, 0);
     group->levels.assign(pixels, 0);
-    for (int p : group->planes) group->diffusion[p].Start(width, layout_.planes[p].levels);
+    for (int p : group->planes)
+      group->diffusion[p].Start(width, layout_.planes[static_cast<size_t>(p)].levels);
   }
 }
 

@@ -144,7 +144,7 @@ TEST(HalftonePaths, BlackAndWhiteRowsAreFoundAndPackedOnEveryPath) {
       EXPECT_EQ(fast, slow);
       // One grey pixel anywhere, at the start, the end or in between, is seen.
       for (int x : {0, width / 2, width - 1}) {
-        for (uint8_t grey : {1, 128, 254}) {
+        for (uint8_t grey : {uint8_t{1}, uint8_t{128}, uint8_t{254}}) {
           std::vector<uint8_t> spoilt = row;
           spoilt[static_cast<size_t>(x)] = grey;
           EXPECT_FALSE(IsBlackAndWhite(spoilt.data(), width, path)) << "grey at " << x;
