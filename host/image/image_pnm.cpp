@@ -258,11 +258,13 @@ PnmLayout ReadPnmHeader(PnmCursor& in, char kind) {
 // The rows of a Netpbm file, read from it one at a time.
 class PnmRows final : public ImageRows {
  public:
-  explicit PnmRows(std::unique_ptr<InputBytes> in) : in_(std::move(in)), cursor_(*in_) {
-    in_->Fill(2);
-    if (!LooksLikePnm(in_->Here(), in_->Available())) cursor_.Fail("not a Netpbm image");
-    const char kind = static_cast<char>(in_->Here()[1]);
-    in_->Skip(2);
+  // Reads from in, which owned holds or which outlives the rows.
+  PnmRows(std::unique_ptr<InputBytes> owned, InputBytes& in)
+      : owned_(std::move(owned)), in_(in), cursor_(in_) {
+    in_.Fill(2);
+    if (!LooksLikePnm(in_.Here(), in_.Available())) cursor_.Fail("not a Netpbm image");
+    const char kind = static_cast<char>(in_.Here()[1]);
+    in_.Skip(2);
     layout_ = ReadPnmHeader(cursor_, kind);
     cursor_.EndHeader();
     SetShape(layout_.width, layout_.height, layout_.format);
@@ -343,9 +345,10 @@ class PnmRows final : public ImageRows {
     }
   }
 
-  const std::string& name() const noexcept override { return in_->name(); }
+  const std::string& name() const noexcept override { return in_.name(); }
 
-  std::unique_ptr<InputBytes> in_;
+  std::unique_ptr<InputBytes> owned_;
+  InputBytes& in_;
   PnmCursor cursor_;
   PnmLayout layout_;
   std::vector<uint8_t> raw_;      // one row as stored, when it needs converting
@@ -360,11 +363,17 @@ bool LooksLikePnm(const uint8_t* data, size_t size) noexcept {
 }
 
 std::unique_ptr<ImageRows> OpenPnmRows(std::unique_ptr<InputBytes> in) {
-  return std::make_unique<PnmRows>(std::move(in));
+  InputBytes& bytes = *in;
+  return std::make_unique<PnmRows>(std::move(in), bytes);
+}
+
+std::unique_ptr<ImageRows> OpenNextPnmRows(InputBytes& in) {
+  return std::make_unique<PnmRows>(nullptr, in);
 }
 
 RasterImage DecodePnm(const uint8_t* data, size_t size, const std::string& name) {
-  PnmRows rows(std::make_unique<InputBytes>(data, size, name));
+  InputBytes in(data, size, name);
+  PnmRows rows(nullptr, in);
   return ReadAllRows(rows);
 }
 

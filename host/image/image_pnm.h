@@ -18,6 +18,10 @@ bool LooksLikePnm(const uint8_t* data, size_t size) noexcept;
 // The rows of a Netpbm image read from in, one at a time, straight from the
 // file. Throws HostError "NAME: problem" for a damaged or truncated image.
 std::unique_ptr<ImageRows> OpenPnmRows(std::unique_ptr<InputBytes> in);
+// The same, reading from in, which must outlive the rows: once every row is
+// read, in stands right after the image, where a stream of several images
+// has the next one.
+std::unique_ptr<ImageRows> OpenNextPnmRows(InputBytes& in);
 RasterImage DecodePnm(const uint8_t* data, size_t size, const std::string& name);
 
 // Raw PGM (grey), PPM (RGB) or PAM (CMYK) with maxval 255.

@@ -29,6 +29,7 @@
 #include "image/image_png.h"
 #include "image/image_pnm.h"
 #include "image/image_reader.h"
+#include "image/image_sequence.h"
 #include "test_image_writers.h"
 #include "tool_test_support.h"
 
@@ -447,6 +448,72 @@ TEST_F(Rows, InkbandPrintStreamsTheSameBytesAsWholeImagesFromFilesAndStandardInp
     ASSERT_EQ(RunShell(fit, err, At("err")), 0) << err;
     EXPECT_EQ(Slurp(At("fit.prn")), PrintImages(settings, {AreaAverage(wide, 72 * 8)}).stream)
         << "scaled";
+  }
+}
+
+// Several Netpbm images one after another, as Ghostscript writes a document
+// to a pipe: every kind of them, with and without whitespace between.
+Bytes PnmStream(std::vector<RasterImage>& images) {
+  Bytes stream;
+  for (const Sample& s : Samples()) {
+    if (s.name[0] != 'P' || s.name[1] == 'N') continue;  // PBM, PGM, PPM, PAM
+    images.push_back(DecodeImage(s.file.data(), s.file.size(), s.name));
+    stream.insert(stream.end(), s.file.begin(), s.file.end());
+    if (images.size() % 2 == 0) stream.push_back('\n');
+  }
+  return stream;
+}
+
+TEST_F(Rows, APnmStreamOfSeveralImagesGivesEachInTurn) {
+  std::vector<RasterImage> images;
+  Spit(At("pages.pnm"), PnmStream(images));
+  ASSERT_GE(images.size(), 6u);
+  ImageSequence sequence(At("pages.pnm"));
+  for (size_t i = 0; i < images.size(); ++i) {
+    ImageRows* rows = sequence.Next();
+    ASSERT_NE(rows, nullptr) << "image " << i;
+    if (i == 2) {
+      rows->NextRow();  // a page read in part: the rest is passed over
+      continue;
+    }
+    EXPECT_EQ(CompareRows(*rows, images[i]), "") << "image " << i;
+  }
+  EXPECT_EQ(sequence.Next(), nullptr);
+  EXPECT_EQ(sequence.count(), static_cast<int>(images.size()));
+  // A PNG holds one image; what follows a PNM image must be another.
+  Spit(At("one.png"), EncodePng(ColourField(20, 10)));
+  ImageSequence png(At("one.png"));
+  ASSERT_NE(png.Next(), nullptr);
+  EXPECT_EQ(png.Next(), nullptr);
+  Bytes spoilt = Samples().back().file;
+  for (const char* tail : {"P6 2 2 255\n", "GIF89a"}) {
+    Bytes bytes = spoilt;
+    bytes.insert(bytes.end(), tail, tail + std::strlen(tail));
+    Spit(At("spoilt.pnm"), bytes);
+    ImageSequence bad(At("spoilt.pnm"));
+    ASSERT_NE(bad.Next(), nullptr);
+    EXPECT_THROW(bad.Next(), HostError) << tail;
+  }
+}
+
+TEST_F(Rows, InkbandPrintTakesAPnmStreamPageByPageOnEveryThreadCount) {
+  const std::string tool = std::string("'") + INKBAND_TOOL + "'";
+  std::vector<RasterImage> images;
+  Spit(At("pages.pnm"), PnmStream(images));
+  for (const JobCase& c : {kJobs[0], kJobs[2]}) {
+    SCOPED_TRACE(c.name);
+    const JobSettings settings = SettingsOf(c);
+    Spit(At("job.rec"), Bytes(settings.record.begin(), settings.record.end()));
+    const Bytes expected = PrintImages(settings, images).stream;
+    for (const char* threads : {"1", "2", "3", ""}) {
+      const std::string command = "cat '" + At("pages.pnm").string() + "' | " + tool +
+                                  " print - -o '" + At("piped.prn").string() + "' --settings '" +
+                                  At("job.rec").string() + "' --model " + std::to_string(c.model) +
+                                  " -q" + (*threads ? std::string(" --threads ") + threads : "");
+      std::string err;
+      ASSERT_EQ(RunShell(command, err, At("err")), 0) << err;
+      EXPECT_EQ(Slurp(At("piped.prn")), expected) << "threads '" << threads << "'";
+    }
   }
 }
 

@@ -20,6 +20,7 @@ struct PrintOptions {
   int dpi = kDefaultDpi;
   bool fit = false;
   bool quiet = false;
+  int threads = 0;  // halftoning threads; 0: one per core, at most the inked planes
   JobOptions job;
 };
 
