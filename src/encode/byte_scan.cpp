@@ -164,24 +164,44 @@ INKBAND_AVX2 size_t RunEndAvx2(const uint8_t* data, size_t from, size_t n) noexc
 
 bool CpuHasAvx2() noexcept { return __builtin_cpu_supports("avx2"); }
 
+// libgcc's and compiler-rt's answers also cover the operating system's
+// saving of the vector state, so a yes means the instructions run.
+bool CpuHasAvx512() noexcept {
+  return CpuHasAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+         __builtin_cpu_supports("bmi2");
+}
+
 #else
 
 bool CpuHasAvx2() noexcept { return false; }
+bool CpuHasAvx512() noexcept { return false; }
 
 #endif
 
 }  // namespace
 
 bool ScanPathAvailable(ScanPath path) noexcept {
-  return path == ScanPath::kPortable || (path == ScanPath::kAvx2 && CpuHasAvx2());
+  switch (path) {
+    case ScanPath::kPortable:
+      return true;
+    case ScanPath::kAvx2:
+      return CpuHasAvx2();
+    case ScanPath::kAvx512:
+      return CpuHasAvx512();
+  }
+  return false;
 }
 
-ScanPath BestScanPath() noexcept { return CpuHasAvx2() ? ScanPath::kAvx2 : ScanPath::kPortable; }
+ScanPath BestScanPath() noexcept {
+  if (CpuHasAvx512()) return ScanPath::kAvx512;
+  return CpuHasAvx2() ? ScanPath::kAvx2 : ScanPath::kPortable;
+}
 
 size_t FirstNonZero(const uint8_t* data, size_t from, size_t to, ScanPath path) noexcept {
   if (from >= to) return from;
 #ifdef INKBAND_AVX2_PATH
-  if (path == ScanPath::kAvx2) return FirstNonZeroAvx2(data, from, to);
+  if (path != ScanPath::kPortable) return FirstNonZeroAvx2(data, from, to);
 #endif
   (void)path;
   return FirstNonZeroPortable(data, from, to);
@@ -190,7 +210,7 @@ size_t FirstNonZero(const uint8_t* data, size_t from, size_t to, ScanPath path) 
 size_t LastNonZero(const uint8_t* data, size_t bound, size_t to, ScanPath path) noexcept {
   if (to <= bound) return bound;
 #ifdef INKBAND_AVX2_PATH
-  if (path == ScanPath::kAvx2) return LastNonZeroAvx2(data, bound, to);
+  if (path != ScanPath::kPortable) return LastNonZeroAvx2(data, bound, to);
 #endif
   (void)path;
   return LastNonZeroPortable(data, bound, to);
@@ -199,7 +219,7 @@ size_t LastNonZero(const uint8_t* data, size_t bound, size_t to, ScanPath path) 
 size_t FindTriple(const uint8_t* data, size_t from, size_t n, ScanPath path) noexcept {
   if (from >= n) return n;
 #ifdef INKBAND_AVX2_PATH
-  if (path == ScanPath::kAvx2) return FindTripleAvx2(data, from, n);
+  if (path != ScanPath::kPortable) return FindTripleAvx2(data, from, n);
 #endif
   (void)path;
   return FindTriplePortable(data, from, n);
@@ -208,7 +228,7 @@ size_t FindTriple(const uint8_t* data, size_t from, size_t n, ScanPath path) noe
 size_t RunEnd(const uint8_t* data, size_t from, size_t n, ScanPath path) noexcept {
   if (from >= n) return n;
 #ifdef INKBAND_AVX2_PATH
-  if (path == ScanPath::kAvx2) return RunEndAvx2(data, from, n);
+  if (path != ScanPath::kPortable) return RunEndAvx2(data, from, n);
 #endif
   (void)path;
   return RunEndPortable(data, from, n);

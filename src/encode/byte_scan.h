@@ -1,7 +1,8 @@
 // Wide byte scans shared by span trimming and PackBits: skipping zero bytes,
 // finding runs of three equal bytes and measuring runs. Each scan reads only
 // the bytes of the range it is given, whatever its width: 8 bytes at a time
-// portably, 32 at a time with AVX2 on x86-64 CPUs that have it.
+// portably, 32 at a time with AVX2 on x86-64 CPUs that have it. The same
+// path names choose the vector code of the dot packers and of PackBits.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,8 @@ namespace inkband {
 enum class ScanPath : uint8_t {
   kPortable,  // 64-bit words through memcpy, any CPU, any word size
   kAvx2,      // 256-bit vectors; only where ScanPathAvailable says so
+  kAvx512,    // 512-bit vectors with byte masks and byte permutes (AVX-512 F,
+              // BW, VL, VBMI and BMI2); the scans here take their AVX2 code
 };
 
 // Whether this build and this CPU can run the path.

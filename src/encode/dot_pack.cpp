@@ -2,8 +2,15 @@
 
 #include <array>
 
+#include "encode/byte_scan.h"
 #include "encode/byte_words.h"
 #include "encode/dot_code_tables.h"
+
+#if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
+#define INKBAND_AVX512_PACKER 1
+#define INKBAND_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi2")))
+#include <immintrin.h>
+#endif
 
 namespace inkband {
 namespace {
@@ -61,9 +68,119 @@ constexpr std::array<uint8_t, 4096> kFiveFirst = MakeFiveFirst();
 constexpr std::array<uint8_t, 4096> kFiveSecond = MakeFiveSecond();
 constexpr std::array<uint8_t, 4096> kSixTriple = MakeSixTriple();
 
+#ifdef INKBAND_AVX512_PACKER
+
+// 32 groups per step: 96 line bytes become 64 code bytes. Output byte m codes
+// pixels 3m, 3m + 1 and 3m + 2, which lie in line bytes b = 3m / 2 (rounded
+// down) and b + 1: for even m the high and low nibble of b and the high
+// nibble of b + 1, for odd m the low nibble of b and both nibbles of b + 1.
+// Two byte permutes fetch b and b + 1 for every m; masks pick the nibbles.
+//
+//   X = line[b], Y = line[b + 1]       m even       m odd
+//   first pixel  n1                    X >> 4       X & 15
+//   second pixel n2                    X & 15       Y >> 4
+//   third pixel  n3                    Y >> 4       Y & 15
+struct GroupNibbles {
+  __m512i n1, n2, n3;
+  __mmask64 odd;
+};
+
+constexpr std::array<uint8_t, 64> MakeFirstByteIndex() {
+  std::array<uint8_t, 64> index{};
+  for (int m = 0; m < 64; ++m) index[static_cast<size_t>(m)] = static_cast<uint8_t>(3 * m / 2);
+  return index;
+}
+constexpr std::array<uint8_t, 64> kFirstByteIndex = MakeFirstByteIndex();
+
+INKBAND_AVX512 inline GroupNibbles LoadGroups(const uint8_t* p) noexcept {
+  const __m512i low = _mm512_loadu_si512(p);
+  const __m512i high = _mm512_maskz_loadu_epi8(0xffffffffull, p + 64);
+  const __m512i index = _mm512_loadu_si512(kFirstByteIndex.data());
+  const __m512i x = _mm512_permutex2var_epi8(low, index, high);
+  const __m512i y =
+      _mm512_permutex2var_epi8(low, _mm512_add_epi8(index, _mm512_set1_epi8(1)), high);
+  const __m512i nibble = _mm512_set1_epi8(15);
+  const __m512i xHigh = _mm512_and_si512(_mm512_srli_epi16(x, 4), nibble);
+  const __m512i xLow = _mm512_and_si512(x, nibble);
+  const __m512i yHigh = _mm512_and_si512(_mm512_srli_epi16(y, 4), nibble);
+  const __m512i yLow = _mm512_and_si512(y, nibble);
+  const __mmask64 odd = 0xaaaaaaaaaaaaaaaaull;
+  return {_mm512_mask_blend_epi8(odd, xHigh, xLow), _mm512_mask_blend_epi8(odd, xLow, yHigh),
+          _mm512_mask_blend_epi8(odd, yHigh, yLow), odd};
+}
+
+// A 16-entry table repeated in each 128-bit lane, for byte shuffles.
+template <class Entry>
+constexpr std::array<uint8_t, 64> LaneTable(Entry entry) {
+  std::array<uint8_t, 64> table{};
+  for (int i = 0; i < 64; ++i) table[static_cast<size_t>(i)] = entry(i & 15);
+  return table;
+}
+
+// Six-level: a code byte is the sum of one part per pixel, the upper-half
+// bit in bit 7, 6 or 5 and the ternary digit times 9, 3 or 1 (the sum of
+// digits stays below 32, so nothing carries into the upper bits). A level
+// above 5 adds its upper-half bit and no digit, and then forces the ternary
+// field to 31, as the scalar group table does.
+constexpr uint8_t SixPart(int level, int position) {
+  const uint8_t split = level < 8 ? LevelDigitTable[static_cast<size_t>(level)] : 0xff;
+  const int high = (split >> 2) & 1;
+  const int digit = split == 0xff ? 0 : (split & 3);
+  const int weight = position == 0 ? 9 : position == 1 ? 3 : 1;
+  return static_cast<uint8_t>(high << (7 - position) | digit * weight);
+}
+constexpr std::array<uint8_t, 64> kSixPart1 = LaneTable([](int v) { return SixPart(v, 0); });
+constexpr std::array<uint8_t, 64> kSixPart2 = LaneTable([](int v) { return SixPart(v, 1); });
+constexpr std::array<uint8_t, 64> kSixPart3 = LaneTable([](int v) { return SixPart(v, 2); });
+constexpr std::array<uint8_t, 64> kSixInvalid =
+    LaneTable([](int v) { return static_cast<uint8_t>(v > 5 ? 0x1f : 0); });
+
+INKBAND_AVX512 inline __m512i Lookup(const std::array<uint8_t, 64>& table, __m512i index) noexcept {
+  return _mm512_shuffle_epi8(_mm512_loadu_si512(table.data()), index);
+}
+
+INKBAND_AVX512 void SixLevelGroups(uint8_t* out, const uint8_t* in) noexcept {
+  const GroupNibbles g = LoadGroups(in);
+  const __m512i sum = _mm512_add_epi8(
+      _mm512_add_epi8(Lookup(kSixPart1, g.n1), Lookup(kSixPart2, g.n2)), Lookup(kSixPart3, g.n3));
+  const __m512i highest = _mm512_max_epu8(_mm512_max_epu8(g.n1, g.n2), g.n3);
+  _mm512_storeu_si512(out, _mm512_or_si512(sum, Lookup(kSixInvalid, highest)));
+}
+
+// Five-level: the pair code of (n1, n2) from one 64-entry table indexed by
+// the low three bits of each, and the low three bits of n3. The first byte
+// of a group (even m) takes the whole nibbles, so a pair with a level of 8
+// or more there has code 0; the second byte takes the levels mod 8.
+constexpr std::array<uint8_t, 64> MakeFivePairs() {
+  std::array<uint8_t, 64> table{};
+  for (int i = 0; i < 64; ++i)
+    table[static_cast<size_t>(i)] = PairCodeTable[static_cast<size_t>((i >> 3) << 4 | (i & 7))];
+  return table;
+}
+constexpr std::array<uint8_t, 64> kFivePairs = MakeFivePairs();
+
+INKBAND_AVX512 void FiveLevelGroups(uint8_t* out, const uint8_t* in) noexcept {
+  const GroupNibbles g = LoadGroups(in);
+  const __m512i low3 = _mm512_set1_epi8(7);
+  const __m512i index = _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(g.n1, low3), 3),
+                                        _mm512_and_si512(g.n2, low3));
+  const __mmask64 wide =
+      _mm512_test_epi8_mask(_mm512_or_si512(g.n1, g.n2), _mm512_set1_epi8(8)) & ~g.odd;
+  const __m512i pair = _mm512_maskz_permutexvar_epi8(static_cast<__mmask64>(~wide), index,
+                                                     _mm512_loadu_si512(kFivePairs.data()));
+  _mm512_storeu_si512(out, _mm512_or_si512(pair, _mm512_and_si512(g.n3, low3)));
+}
+
+#endif
+
 // Both packers index their tables by 12-bit fields: First by bits 23-12 of a
 // group's 24 bits and Second by bits 11-0.
 struct FiveLevel {
+#ifdef INKBAND_AVX512_PACKER
+  INKBAND_AVX512 static void Groups32(uint8_t* out, const uint8_t* in) noexcept {
+    FiveLevelGroups(out, in);
+  }
+#endif
   static constexpr const uint8_t* kFirst = kFiveFirst.data();
   static constexpr const uint8_t* kSecond = kFiveSecond.data();
   static uint8_t First(uint8_t g1, uint8_t g2) noexcept { return kFiveFirst[g1 << 4 | g2 >> 4]; }
@@ -73,6 +190,11 @@ struct FiveLevel {
 };
 
 struct SixLevel {
+#ifdef INKBAND_AVX512_PACKER
+  INKBAND_AVX512 static void Groups32(uint8_t* out, const uint8_t* in) noexcept {
+    SixLevelGroups(out, in);
+  }
+#endif
   static constexpr const uint8_t* kFirst = kSixTriple.data();
   static constexpr const uint8_t* kSecond = kSixTriple.data();
   static uint8_t First(uint8_t g1, uint8_t g2) noexcept { return kSixTriple[g1 << 4 | g2 >> 4]; }
@@ -109,7 +231,7 @@ class SpanBytes {
 };
 
 template <class Code>
-int PackSpan(uint8_t* out, const uint8_t* in, int16_t count, const uint8_t* edges,
+int PackSpan(ScanPath path, uint8_t* out, const uint8_t* in, int16_t count, const uint8_t* edges,
              int16_t offset) noexcept {
   // Outside what the callers guarantee: write nothing rather than read wild.
   if (out == nullptr || edges == nullptr || count < 1 || offset < 0 || (count >= 2 && !in)) {
@@ -140,6 +262,16 @@ int PackSpan(uint8_t* out, const uint8_t* in, int16_t count, const uint8_t* edge
   const int plainEnd = groups < (n - 4) / 3 + 1 ? groups : (n - 4) / 3 + 1;
   const int r = offset % 3;
   int g = 1;
+#ifdef INKBAND_AVX512_PACKER
+  // 32 groups per step while their 96 bytes lie before the span's last byte.
+  if (path == ScanPath::kAvx512) {
+    for (; g + 32 <= plainEnd && 3 * g - r + 96 <= count - 1; g += 32) {
+      Code::Groups32(out + written, in + 3 * g - r);
+      written += 64;
+    }
+  }
+#endif
+  (void)path;
   // Two groups from one 8-byte load while the load stays inside the span
   // (before its last byte, which the caller may have replaced).
   for (; g + 1 < plainEnd && 3 * g - r + 8 <= count - 1; g += 2) {
@@ -169,16 +301,26 @@ int PackSpan(uint8_t* out, const uint8_t* in, int16_t count, const uint8_t* edge
 
 }  // namespace
 
+int PackFiveLevelOn(ScanPath path, uint8_t* out, const uint8_t* in, int16_t count,
+                    const uint8_t* edges, int16_t offset) noexcept {
+  return PackSpan<FiveLevel>(path, out, in, count, edges, offset);
+}
+
+int PackSixLevelOn(ScanPath path, uint8_t* out, const uint8_t* in, int16_t count,
+                   const uint8_t* edges, int16_t offset) noexcept {
+  return PackSpan<SixLevel>(path, out, in, count, edges, offset);
+}
+
 int PackFiveLevel(uint8_t* out, const uint8_t* in, int16_t count, const OutputContext* context,
                   const uint8_t* edges, int16_t offset) noexcept {
   (void)context;
-  return PackSpan<FiveLevel>(out, in, count, edges, offset);
+  return PackSpan<FiveLevel>(BestScanPath(), out, in, count, edges, offset);
 }
 
 int PackSixLevel(uint8_t* out, const uint8_t* in, int16_t count, const OutputContext* context,
                  const uint8_t* edges, int16_t offset) noexcept {
   (void)context;
-  return PackSpan<SixLevel>(out, in, count, edges, offset);
+  return PackSpan<SixLevel>(BestScanPath(), out, in, count, edges, offset);
 }
 
 const PackerFn kPackers[2] = {PackFiveLevel, PackSixLevel};

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "encode/byte_scan.h"
+
 struct OutputContext;
 
 namespace inkband {
@@ -20,6 +22,15 @@ int PackFiveLevel(uint8_t* out, const uint8_t* in, int16_t count, const OutputCo
                   const uint8_t* edges, int16_t offset) noexcept;
 int PackSixLevel(uint8_t* out, const uint8_t* in, int16_t count, const OutputContext* context,
                  const uint8_t* edges, int16_t offset) noexcept;
+
+// The same with the vector path chosen by the caller (the two above take the
+// fastest one the CPU has), for tests and benchmarks: kAvx512 codes 32
+// groups per step; the other paths code one or two groups per step from
+// tables of whole code bytes.
+int PackFiveLevelOn(ScanPath path, uint8_t* out, const uint8_t* in, int16_t count,
+                    const uint8_t* edges, int16_t offset) noexcept;
+int PackSixLevelOn(ScanPath path, uint8_t* out, const uint8_t* in, int16_t count,
+                   const uint8_t* edges, int16_t offset) noexcept;
 
 // Indexed by PlaneKind - 1.
 extern const PackerFn kPackers[2];

@@ -24,6 +24,28 @@ int Pack(Kind kind, uint8_t* out, const uint8_t* in, int count, const uint8_t* e
                             static_cast<int16_t>(offset));
 }
 
+// Every vector path this CPU runs; the portable path's group tables are the
+// reference for the others.
+std::vector<ScanPath> Paths() {
+  std::vector<ScanPath> paths = {ScanPath::kPortable};
+  for (ScanPath path : {ScanPath::kAvx2, ScanPath::kAvx512}) {
+    if (ScanPathAvailable(path)) paths.push_back(path);
+  }
+  return paths;
+}
+
+const char* PathName(ScanPath path) {
+  return path == ScanPath::kAvx512 ? "avx512" : path == ScanPath::kAvx2 ? "avx2" : "portable";
+}
+
+int PackOn(ScanPath path, Kind kind, uint8_t* out, const uint8_t* in, int count,
+           const uint8_t* edges, int offset) {
+  const auto c = static_cast<int16_t>(count);
+  const auto o = static_cast<int16_t>(offset);
+  return kind == kFive ? PackFiveLevelOn(path, out, in, c, edges, o)
+                       : PackSixLevelOn(path, out, in, c, edges, o);
+}
+
 TEST(DotCodeTables, PairCodesAsTabulated) {
   // Rows a, columns b, levels 0-4.
   const int expected[5][5] = {{0, 1, 2, 3, 24},
@@ -203,11 +225,15 @@ TEST(DotPack, MatchesReferenceAndUnpacksToTheSpan) {
     const std::string what = "seed " + std::to_string(seed) + " span " + std::to_string(spanStart) +
                              ".." + std::to_string(spanEnd);
 
-    Bytes out(2 * (static_cast<size_t>(spanBytes) + 5) / 3 + 2, 0xEE);
-    const int n = Pack(kind, out.data(), placed + f, spanBytes, edges, f);
     const Bytes expected = ReferencePack(kind, placed + f, spanBytes, edges, f);
-    ASSERT_EQ(Bytes(out.begin(), out.begin() + n), expected) << what;
-    ASSERT_EQ(out[static_cast<size_t>(n)], 0xEE) << what;
+    Bytes out;
+    int n = 0;
+    for (ScanPath path : Paths()) {
+      out.assign(2 * (static_cast<size_t>(spanBytes) + 5) / 3 + 2, 0xEE);
+      n = PackOn(path, kind, out.data(), placed + f, spanBytes, edges, f);
+      ASSERT_EQ(Bytes(out.begin(), out.begin() + n), expected) << what << " " << PathName(path);
+      ASSERT_EQ(out[static_cast<size_t>(n)], 0xEE) << what << " " << PathName(path);
+    }
 
     // The line's bytes from the first touched group on, with the pixels
     // outside the inked span cleared.
@@ -230,6 +256,45 @@ TEST(DotPack, MatchesReferenceAndUnpacksToTheSpan) {
       const size_t k = i - groupStart;
       const uint8_t got = k < unpacked.size() ? unpacked[k] : 0;
       ASSERT_EQ(got, span[i]) << what << ": line byte " << i;
+    }
+  }
+}
+
+// Whole bytes of any value (levels above the valid ones included), every
+// offset remainder, edge bytes of any value and spans that end at an
+// inaccessible page: the vector paths give the portable path's bytes.
+TEST(DotPack, EveryPathMatchesThePortableTables) {
+  const std::vector<ScanPath> paths = Paths();
+  testing::GuardedBuffer guard(8192);
+  const uint32_t seed = 0x5ca1ab1e;
+  std::mt19937 rng(seed);
+  for (int round = 0; round < 4000; ++round) {
+    // Mostly line-sized spans, some just around the vector step of 96 bytes.
+    const int count = round % 4 == 0 ? 90 + static_cast<int>(rng() % 20)
+                                     : 1 + static_cast<int>(rng() % (round % 3 ? 400 : 3000));
+    Bytes span(static_cast<size_t>(count));
+    const int alphabet = round % 2 ? 256 : 6;
+    for (auto& b : span) {
+      b = alphabet == 256 ? static_cast<uint8_t>(rng())
+                          : static_cast<uint8_t>((rng() % 6) << 4 | (rng() % 6));
+    }
+    const uint8_t edges[2] = {static_cast<uint8_t>(1 + rng() % 255),
+                              static_cast<uint8_t>(rng() % 3 ? 0 : rng())};
+    const int offset = static_cast<int>(rng() % 3000);
+    const uint8_t* placed = guard.PlaceAtEnd(span.data(), span.size());
+    for (Kind kind : {kFive, kSix}) {
+      Bytes expected(2 * static_cast<size_t>(count) / 3 + 8, 0xEE);
+      const int want =
+          PackOn(ScanPath::kPortable, kind, expected.data(), placed, count, edges, offset);
+      expected.resize(static_cast<size_t>(want));
+      for (ScanPath path : paths) {
+        Bytes out(expected.size() + 8, 0xEE);
+        const int got = PackOn(path, kind, out.data(), placed, count, edges, offset);
+        ASSERT_EQ(Bytes(out.begin(), out.begin() + got), expected)
+            << "seed " << seed << " round " << round << " kind " << kind << " count " << count
+            << " offset " << offset << " " << PathName(path);
+        for (size_t i = static_cast<size_t>(got); i < out.size(); ++i) ASSERT_EQ(out[i], 0xEE);
+      }
     }
   }
 }
