@@ -26,7 +26,7 @@ constexpr size_t kLineSet = 16;
 
 using Line = std::vector<uint8_t>;
 
-enum class LineKind { kBlank, kSpans, kHalftone, kHalftoneFive, kFlat };
+enum class LineKind { kBlank, kSpans, kHalftone, kHalftoneFive, kFlat, kDotCodes };
 
 // A blank line with a few inked stretches, as text gives.
 Line SpansLine(BenchRandom& rng) {
@@ -60,6 +60,25 @@ Line FlatLine(BenchRandom& rng) {
   return line;
 }
 
+// Six-level dot codes of a dithered tone ramp, as a photograph's packed
+// plane lines are: short runs, pairs and singles mixed.
+Line DotCodeLine(BenchRandom& rng) {
+  Line pixels(kLineBytes * 3 / 2);
+  const int base = rng.Below(200);
+  for (size_t x = 0; x < pixels.size() * 2; ++x) {
+    const int tone = (base + static_cast<int>(x * 255 / (pixels.size() * 2))) % 256;
+    const int level = (tone * 5 + rng.Below(256)) >> 8;
+    pixels[x / 2] = static_cast<uint8_t>(x % 2 ? pixels[x / 2] | level : level << 4);
+  }
+  Line line(kLineBytes);
+  const uint8_t edges[2] = {pixels[0] != 0 ? pixels[0] : uint8_t{0x11}, 0};
+  const int n = PackSixLevelOn(ScanPath::kPortable, line.data(), pixels.data(),
+                               static_cast<int16_t>(pixels.size()), edges, 0);
+  line.resize(static_cast<size_t>(n));
+  line.resize(kLineBytes, line.back());
+  return line;
+}
+
 std::vector<Line> MakeLines(LineKind kind) {
   BenchRandom rng(0x1D2C3B4A + static_cast<uint64_t>(kind));
   std::vector<Line> lines;
@@ -79,6 +98,9 @@ std::vector<Line> MakeLines(LineKind kind) {
         break;
       case LineKind::kFlat:
         lines.push_back(FlatLine(rng));
+        break;
+      case LineKind::kDotCodes:
+        lines.push_back(DotCodeLine(rng));
         break;
     }
   }
@@ -135,7 +157,8 @@ void BM_Pack(benchmark::State& state, int kind) {
   Finish(state);
 }
 
-void BM_PackBits(benchmark::State& state, LineKind kind, ScanPath path) {
+void BM_PackBits(benchmark::State& state, LineKind kind, ScanPath path,
+                 PackBitsMethod method = PackBitsMethod::kChosen) {
   if (!ScanPathAvailable(path)) {
     state.SkipWithError("path not available on this CPU");
     return;
@@ -145,8 +168,8 @@ void BM_PackBits(benchmark::State& state, LineKind kind, ScanPath path) {
   size_t i = 0;
   size_t coded = 0;
   for (auto _ : state) {
-    const int n = PackBitsEncodeOn(path, out.data(), lines[i++ % kLineSet].data(),
-                                   static_cast<uint16_t>(kLineBytes));
+    const int n = PackBitsEncodeWith(path, method, out.data(), lines[i++ % kLineSet].data(),
+                                     static_cast<uint16_t>(kLineBytes));
     coded += static_cast<size_t>(n);
     benchmark::ClobberMemory();
   }
@@ -234,6 +257,9 @@ void BM_LibtiffPackBits(benchmark::State& state, LineKind kind) {
 
 const ScanPath kPortable = ScanPath::kPortable;
 const ScanPath kAvx2 = ScanPath::kAvx2;
+const ScanPath kAvx512 = ScanPath::kAvx512;
+const PackBitsMethod kRunFirst = PackBitsMethod::kRunFirst;
+const PackBitsMethod kRunStarts = PackBitsMethod::kRunStarts;
 
 BENCHMARK_CAPTURE(BM_Memcpy, blank, LineKind::kBlank);
 BENCHMARK_CAPTURE(BM_TrimBlank, portable, kPortable);
@@ -245,16 +271,34 @@ BENCHMARK_CAPTURE(BM_Pack, six_level, 2);
 
 BENCHMARK_CAPTURE(BM_PackBits, spans_portable, LineKind::kSpans, kPortable);
 BENCHMARK_CAPTURE(BM_PackBits, spans_avx2, LineKind::kSpans, kAvx2);
+BENCHMARK_CAPTURE(BM_PackBits, spans_avx512_run_first, LineKind::kSpans, kAvx512, kRunFirst);
+BENCHMARK_CAPTURE(BM_PackBits, spans_avx512_run_starts, LineKind::kSpans, kAvx512, kRunStarts);
+BENCHMARK_CAPTURE(BM_PackBits, spans_avx512, LineKind::kSpans, kAvx512);
 BENCHMARK_CAPTURE(BM_PackBits, halftone_portable, LineKind::kHalftone, kPortable);
 BENCHMARK_CAPTURE(BM_PackBits, halftone_avx2, LineKind::kHalftone, kAvx2);
+BENCHMARK_CAPTURE(BM_PackBits, halftone_avx512_run_first, LineKind::kHalftone, kAvx512, kRunFirst);
+BENCHMARK_CAPTURE(BM_PackBits, halftone_avx512_run_starts, LineKind::kHalftone, kAvx512,
+                  kRunStarts);
+BENCHMARK_CAPTURE(BM_PackBits, halftone_avx512, LineKind::kHalftone, kAvx512);
 BENCHMARK_CAPTURE(BM_PackBits, flat_portable, LineKind::kFlat, kPortable);
 BENCHMARK_CAPTURE(BM_PackBits, flat_avx2, LineKind::kFlat, kAvx2);
+BENCHMARK_CAPTURE(BM_PackBits, flat_avx512_run_first, LineKind::kFlat, kAvx512, kRunFirst);
+BENCHMARK_CAPTURE(BM_PackBits, flat_avx512_run_starts, LineKind::kFlat, kAvx512, kRunStarts);
+BENCHMARK_CAPTURE(BM_PackBits, flat_avx512, LineKind::kFlat, kAvx512);
+BENCHMARK_CAPTURE(BM_PackBits, dot_codes_portable, LineKind::kDotCodes, kPortable);
+BENCHMARK_CAPTURE(BM_PackBits, dot_codes_avx2, LineKind::kDotCodes, kAvx2);
+BENCHMARK_CAPTURE(BM_PackBits, dot_codes_avx512_run_first, LineKind::kDotCodes, kAvx512, kRunFirst);
+BENCHMARK_CAPTURE(BM_PackBits, dot_codes_avx512_run_starts, LineKind::kDotCodes, kAvx512,
+                  kRunStarts);
+BENCHMARK_CAPTURE(BM_PackBits, dot_codes_avx512, LineKind::kDotCodes, kAvx512);
 BENCHMARK_CAPTURE(BM_Memcpy, spans, LineKind::kSpans);
 BENCHMARK_CAPTURE(BM_Memcpy, flat, LineKind::kFlat);
+BENCHMARK_CAPTURE(BM_Memcpy, dot_codes, LineKind::kDotCodes);
 #ifdef INKBAND_HAVE_LIBTIFF
 BENCHMARK_CAPTURE(BM_LibtiffPackBits, spans, LineKind::kSpans);
 BENCHMARK_CAPTURE(BM_LibtiffPackBits, halftone, LineKind::kHalftone);
 BENCHMARK_CAPTURE(BM_LibtiffPackBits, flat, LineKind::kFlat);
+BENCHMARK_CAPTURE(BM_LibtiffPackBits, dot_codes, LineKind::kDotCodes);
 #endif
 
 }  // namespace

@@ -9,6 +9,7 @@
 #if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
 #define INKBAND_AVX2_ENCODER 1
 #define INKBAND_AVX2 __attribute__((target("avx2")))
+#define INKBAND_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi2")))
 #include <immintrin.h>
 #endif
 
@@ -52,6 +53,7 @@ class Writer {
     at_ += 2;
   }
   int Written() const noexcept { return static_cast<int>(at_ - out_); }
+  uint8_t* At() const noexcept { return at_; }
 
  private:
   uint8_t* out_;
@@ -237,16 +239,182 @@ INKBAND_AVX2 int EncodeAvx2(uint8_t* out, const uint8_t* in, size_t n) noexcept 
   return w.Written();
 }
 
+// The run-start encoder, for lines of up to kRunStartsMax bytes (a band
+// line slot holds 4096). An equal-neighbour bitmap from 64-byte compares
+// gives, for every run of three or more equal bytes, one bit where it starts
+// and one where its last triple starts:
+//
+//   same    bit k: in[k] == in[k + 1]
+//   triples = same & (same >> 1)            (bytes k, k + 1, k + 2 equal)
+//   starts  = triples & ~(triples << 1)     (a run begins at k)
+//   lasts   = triples & ~(triples >> 1)     (a run ends at k + 3)
+//
+// Both are turned into lists of positions, eight at a time without a test
+// per bit, so the coding loop takes run after run with no search and no
+// test on the bytes: the stretch before a run of up to 127 bytes is one
+// literal run (no pair inside it can reach the 126-byte limit), moved with
+// masked 64-byte copies that read and write exactly its bytes, its count
+// byte written whatever its length (an empty stretch's is overwritten by
+// the run's); a run of up to 256 bytes is coded by arithmetic. Only rare
+// shapes branch: a pair at the start of a stretch (a repeat unit of two),
+// a stretch longer than 127 bytes and a run longer than 256.
+constexpr size_t kRunStartsMax = 4096;
+constexpr size_t kRunStartsWords = kRunStartsMax / 64;
+// At most one run per three bytes, and eight slots written past the last.
+constexpr size_t kRunListSize = kRunStartsMax / 3 + 64;
+
+class RunBounds {
+ public:
+  INKBAND_AVX512 RunBounds(const uint8_t* in, size_t n) noexcept {
+    const size_t words = (n + 63) / 64;
+    uint64_t* const same = same_;
+    size_t w = 0;
+    for (; 64 * w + 65 <= n; ++w) {
+      const __m512i a = _mm512_loadu_si512(in + 64 * w);
+      const __m512i b = _mm512_loadu_si512(in + 64 * w + 1);
+      same[w] = _mm512_cmpeq_epi8_mask(a, b);
+    }
+    if (w < words) {
+      // The last word: only the input's bytes are read, and none is
+      // compared with a byte past the end.
+      const size_t left = n - 64 * w;
+      const __m512i a =
+          _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, static_cast<unsigned>(left)), in + 64 * w);
+      const uint64_t pairs = _bzhi_u64(~0ull, static_cast<unsigned>(left - 1));
+      const __m512i b = _mm512_maskz_loadu_epi8(pairs, in + 64 * w + 1);
+      same[w] = _mm512_cmpeq_epi8_mask(a, b) & pairs;
+      ++w;
+    }
+    same[w] = same[w + 1] = same[w + 2] = 0;
+    uint16_t* start = starts_;
+    uint16_t* last = lasts_;
+    uint64_t before = 0;  // the previous word's triples
+    uint64_t triples = same[0] & ((same[0] >> 1) | same[1] << 63);
+    for (w = 0; w < words; ++w) {
+      const uint64_t after = same[w + 1] & ((same[w + 1] >> 1) | same[w + 2] << 63);
+      // Words without runs (most of a noisy or a sparse line) cost no
+      // list writes.
+      if ((triples | before) != 0) {
+        const auto base = static_cast<uint16_t>(64 * w);
+        start = Flatten(start, triples & ~(triples << 1 | before >> 63), base);
+        last = Flatten(last, triples & ~(triples >> 1 | after << 63), base);
+      }
+      before = triples;
+      triples = after;
+    }
+    runs_ = static_cast<size_t>(start - starts_);
+  }
+
+  size_t runs() const noexcept { return runs_; }
+  size_t Start(size_t i) const noexcept { return starts_[i]; }
+  size_t End(size_t i) const noexcept { return static_cast<size_t>(lasts_[i]) + 3; }
+  bool Same(size_t k) const noexcept { return (same_[k / 64] >> (k % 64) & 1) != 0; }
+
+ private:
+  // Appends the positions of the set bits of bits (plus base), writing eight
+  // slots whatever their number so that a word with few bits costs no test.
+  static uint16_t* Flatten(uint16_t* list, uint64_t bits, uint16_t base) noexcept {
+    const int count = std::popcount(bits);
+    for (int i = 0; i < 8; ++i) {
+      list[i] = static_cast<uint16_t>(base + std::countr_zero(bits));
+      bits &= bits - 1;
+    }
+    if (count > 8) {
+      for (int i = 8; i < count; ++i) {
+        list[i] = static_cast<uint16_t>(base + std::countr_zero(bits));
+        bits &= bits - 1;
+      }
+    }
+    return list + count;
+  }
+
+  size_t runs_ = 0;
+  uint64_t same_[kRunStartsWords + 3];
+  uint16_t starts_[kRunListSize];
+  uint16_t lasts_[kRunListSize];
+};
+
+// A literal run of the length bytes at in, 1 to 127, or (length 0) only a
+// count byte that the next unit overwrites.
+INKBAND_AVX512 inline uint8_t* ShortLiteral(uint8_t* at, const uint8_t* in,
+                                            size_t length) noexcept {
+  at[0] = static_cast<uint8_t>(length - 1);
+  const uint64_t first = _bzhi_u64(~0ull, static_cast<unsigned>(length));
+  _mm512_mask_storeu_epi8(at + 1, first, _mm512_maskz_loadu_epi8(first, in));
+  if (length > 64) {
+    const uint64_t second = _bzhi_u64(~0ull, static_cast<unsigned>(length - 64));
+    _mm512_mask_storeu_epi8(at + 65, second, _mm512_maskz_loadu_epi8(second, in + 64));
+  }
+  return at + length + (length != 0 ? 1 : 0);
+}
+
+INKBAND_AVX512 int EncodeRunStarts(uint8_t* out, const uint8_t* in, size_t n) noexcept {
+  const RunBounds bounds(in, n);
+  uint8_t* at = out;
+  size_t x = 0;
+  for (size_t i = 0; i < bounds.runs(); ++i) {
+    const size_t run = bounds.Start(i);
+    // The stretch [x, run): leading pairs first, each a repeat unit.
+    while (run - x >= 2 && bounds.Same(x)) {
+      at[0] = 0xFF;
+      at[1] = in[x];
+      at += 2;
+      x += 2;
+    }
+    if (run - x > 127) {
+      Writer longStretch(at);
+      EncodeStretch(longStretch, in, x, run);
+      at = longStretch.At();
+    } else {
+      at = ShortLiteral(at, in + x, run - x);
+    }
+    // The run [run, end): k units of 128, then the rest r (1 to 128); a
+    // rest of 1 is left to open the next stretch's literal run.
+    const size_t end = bounds.End(i);
+    const uint8_t value = in[run];
+    size_t length = end - run;
+    if (length > 2 * kMaxRepeat) {
+      while (length > 2 * kMaxRepeat) {
+        at[0] = 0x81;
+        at[1] = value;
+        at += 2;
+        length -= kMaxRepeat;
+      }
+    }
+    const size_t full = (length - 1) / kMaxRepeat;  // 0 or 1
+    at[0] = 0x81;
+    at[1] = value;
+    at += 2 * full;
+    const size_t rest = length - kMaxRepeat * full;
+    at[0] = static_cast<uint8_t>(257 - rest);
+    at[1] = value;
+    at += rest != 1 ? 2 : 0;
+    x = end - (rest == 1 ? 1 : 0);
+  }
+  Writer tail(at);
+  EncodeStretch(tail, in, x, n);
+  return static_cast<int>(tail.At() - out);
+}
+
 #endif
 
 }  // namespace
 
-int PackBitsEncodeOn(ScanPath path, uint8_t* out, const uint8_t* in, uint16_t n) noexcept {
+int PackBitsEncodeWith(ScanPath path, PackBitsMethod method, uint8_t* out, const uint8_t* in,
+                       uint16_t n) noexcept {
   if (n == 0 || out == nullptr || in == nullptr) return 0;
 #ifdef INKBAND_AVX2_ENCODER
-  if (path == ScanPath::kAvx2 && n <= kMaskedMax) return EncodeAvx2(out, in, n);
+  if (path == ScanPath::kAvx512 && n <= kRunStartsMax && method != PackBitsMethod::kRunFirst) {
+    return EncodeRunStarts(out, in, n);
+  }
+  if (path != ScanPath::kPortable && n <= kMaskedMax) return EncodeAvx2(out, in, n);
 #endif
+  (void)method;
   return EncodeRunFirst(out, in, n, path);
+}
+
+int PackBitsEncodeOn(ScanPath path, uint8_t* out, const uint8_t* in, uint16_t n) noexcept {
+  return PackBitsEncodeWith(path, PackBitsMethod::kChosen, out, in, n);
 }
 
 int PackBitsEncode(uint8_t* out, const uint8_t* in, uint16_t n) noexcept {

@@ -18,6 +18,18 @@ int PackBitsEncode(uint8_t* out, const uint8_t* in, uint16_t n) noexcept;
 // the fastest one the CPU has), for tests and benchmarks.
 int PackBitsEncodeOn(ScanPath path, uint8_t* out, const uint8_t* in, uint16_t n) noexcept;
 
+// How the encoder walks a line; every method gives the same bytes.
+enum class PackBitsMethod : uint8_t {
+  kChosen,     // by the path and the line
+  kRunFirst,   // wide scans to the next run of three, stretch by stretch
+  kRunStarts,  // bit scans over an equal-neighbour map with masked literal
+               // copies; kAvx512 only (other paths take kRunFirst)
+};
+
+// The same with the path and method forced, for tests and benchmarks.
+int PackBitsEncodeWith(ScanPath path, PackBitsMethod method, uint8_t* out, const uint8_t* in,
+                       uint16_t n) noexcept;
+
 // Codes n zero bytes (1 to 32767) without reading them; returns
 // 2 * ceil(n / 128).
 uint16_t PackBitsZeroRun(uint8_t* out, int16_t n) noexcept;

@@ -28,20 +28,36 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
   return all;
 }
 
-std::vector<ScanPath> Paths() {
-  std::vector<ScanPath> paths = {ScanPath::kPortable};
-  if (ScanPathAvailable(ScanPath::kAvx2)) paths.push_back(ScanPath::kAvx2);
-  return paths;
+// Every way through the encoder that this CPU can run, each forced.
+struct Route {
+  ScanPath path;
+  PackBitsMethod method;
+  const char* name;
+};
+
+std::vector<Route> Routes() {
+  const Route all[] = {
+      {ScanPath::kPortable, PackBitsMethod::kRunFirst, "portable"},
+      {ScanPath::kAvx2, PackBitsMethod::kRunFirst, "avx2"},
+      {ScanPath::kAvx512, PackBitsMethod::kRunFirst, "avx512 run first"},
+      {ScanPath::kAvx512, PackBitsMethod::kRunStarts, "avx512 run starts"},
+      {ScanPath::kAvx512, PackBitsMethod::kChosen, "avx512 chosen"},
+  };
+  std::vector<Route> routes;
+  for (const Route& route : all) {
+    if (ScanPathAvailable(route.path)) routes.push_back(route);
+  }
+  return routes;
 }
 
-const char* PathName(ScanPath path) { return path == ScanPath::kAvx2 ? "avx2" : "portable"; }
-
-Bytes Encode(ScanPath path, const Bytes& in) {
+Bytes Encode(const Route& route, const Bytes& in) {
   Bytes out(PackBitsBound(in.size()) + 16, 0xEE);
-  const int n = PackBitsEncodeOn(path, out.data(), in.data(), static_cast<uint16_t>(in.size()));
+  const int n = PackBitsEncodeWith(route.path, route.method, out.data(), in.data(),
+                                   static_cast<uint16_t>(in.size()));
   // Nothing is written past the reported length.
   for (size_t i = static_cast<size_t>(n); i < out.size(); ++i) {
-    EXPECT_EQ(out[i], 0xEE) << "byte " << i << " written beyond the result " << n;
+    EXPECT_EQ(out[i], 0xEE) << "byte " << i << " written beyond the result " << n << " ("
+                            << route.name << ")";
   }
   out.resize(static_cast<size_t>(n));
   return out;
@@ -88,9 +104,9 @@ TEST(PackBitsEncode, WorkedExamples) {
       {"the bound: 124 singles and two pairs", Cat({Counting(0x00, 124), {0xF0, 0xF0, 0xF1, 0xF1}}),
        Cat({{0x7D}, Counting(0x00, 124), {0xF0, 0xF0, 0x01, 0xF1, 0xF1}})},
   };
-  for (ScanPath path : Paths()) {
+  for (const Route& route : Routes()) {
     for (const EncodeCase& c : cases) {
-      EXPECT_EQ(Encode(path, c.in), c.out) << c.name << " (" << PathName(path) << ")";
+      EXPECT_EQ(Encode(route, c.in), c.out) << c.name << " (" << route.name << ")";
       EXPECT_EQ(testing::ReferencePackBits(c.in), c.out) << c.name << " (reference)";
     }
   }
@@ -187,6 +203,34 @@ Bytes MakeInput(std::mt19937& rng, int family) {
       for (auto& b : in) b = static_cast<uint8_t>(pick(6) << 4 | pick(6));
       break;
     }
+    case 6: {  // dithered dot codes: short runs, pairs and singles mixed
+      in.resize(pick(3000));
+      uint8_t v = 0;
+      for (size_t i = 0; i < in.size(); ++i) {
+        if (pick(3) != 0) v = static_cast<uint8_t>(pick(5) * 9);
+        in[i] = v;
+      }
+      break;
+    }
+    case 7: {  // runs of 3 to 200 between stretches of 0 to 135 bytes
+      const size_t parts = 1 + pick(20);
+      for (size_t p = 0; p < parts; ++p) {
+        const size_t stretch = pick(8) == 0 ? 120 + pick(16) : pick(70);
+        for (size_t i = 0; i < stretch; ++i) {
+          // Distinct neighbours, with an occasional pair.
+          const uint8_t b = static_cast<uint8_t>(in.empty() ? 1 : in.back() + 1 + pick(2));
+          in.push_back(pick(9) == 0 && !in.empty() ? in.back() : b);
+          if (in.size() >= 3 && in[in.size() - 1] == in[in.size() - 2] &&
+              in[in.size() - 2] == in[in.size() - 3]) {
+            ++in.back();
+          }
+        }
+        const size_t run = pick(6) == 0 ? 125 + pick(140) : 3 + pick(70);
+        const uint8_t v = static_cast<uint8_t>(in.empty() ? 7 : in.back() + 1);
+        in.insert(in.end(), run, v);
+      }
+      break;
+    }
     default: {  // a blank line with a few inked spans
       in.assign(pick(3000), 0);
       const size_t spans = pick(5);
@@ -213,9 +257,10 @@ void ExpectNoReservedCount(const Bytes& code, const std::string& what) {
 
 TEST(PackBitsEncode, MatchesReferenceAndRoundTrips) {
   testing::GuardedBuffer guard(65536);
-  for (uint32_t seed = 1; seed <= 3000; ++seed) {
+  // Each line has its own seed, printed with any mismatch.
+  for (uint32_t seed = 1; seed <= 4000; ++seed) {
     std::mt19937 rng(seed);
-    const int family = static_cast<int>(seed % 6);
+    const int family = static_cast<int>(seed % 8);
     const Bytes in = MakeInput(rng, family);
     const std::string what = "seed " + std::to_string(seed) + ", n " + std::to_string(in.size());
     const Bytes expected = testing::ReferencePackBits(in);
@@ -229,13 +274,63 @@ TEST(PackBitsEncode, MatchesReferenceAndRoundTrips) {
     ASSERT_EQ(r.produced, in.size()) << what;
     ASSERT_EQ(decoded, in) << what;
 
-    for (ScanPath path : Paths()) {
-      ASSERT_EQ(Encode(path, in), expected) << what << " (" << PathName(path) << ")";
-      // Input against an inaccessible page: no read past its end.
-      const uint8_t* placed = guard.PlaceAtEnd(in.data(), in.size());
+    for (const Route& route : Routes()) {
+      ASSERT_EQ(Encode(route, in), expected) << what << " (" << route.name << ")";
+      // Input against an inaccessible page on either side: no read outside it.
       Bytes out(PackBitsBound(in.size()));
-      const int n = PackBitsEncodeOn(path, out.data(), placed, static_cast<uint16_t>(in.size()));
-      ASSERT_EQ(static_cast<size_t>(n), expected.size()) << what;
+      for (const uint8_t* placed :
+           {guard.PlaceAtEnd(in.data(), in.size()), guard.PlaceAtStart(in.data(), in.size())}) {
+        const int n = PackBitsEncodeWith(route.path, route.method, out.data(), placed,
+                                         static_cast<uint16_t>(in.size()));
+        ASSERT_EQ(Bytes(out.begin(), out.begin() + n), expected)
+            << what << " (" << route.name << ")";
+      }
+    }
+  }
+}
+
+// Lines built around the limits of the faster encoders: the most runs a
+// 64-byte word can start, runs and stretches across word edges, stretches of
+// 127 to 129 bytes, runs of 256 to 385 and lines on either side of 4096.
+TEST(PackBitsEncode, CraftedLinesMatchReference) {
+  auto triples = [](size_t n, int values) {
+    Bytes in(n);
+    for (size_t i = 0; i < n; ++i)
+      in[i] = static_cast<uint8_t>(i / 3 % static_cast<size_t>(values));
+    return in;
+  };
+  auto runsBetween = [](size_t stretch, size_t run, size_t total) {
+    Bytes in;
+    while (in.size() < total) {
+      for (size_t i = 0; i < stretch; ++i) in.push_back(static_cast<uint8_t>(in.size() % 200 + 1));
+      in.insert(in.end(), run, 0xEE);
+    }
+    in.resize(total);
+    return in;
+  };
+  std::vector<std::pair<std::string, Bytes>> lines = {
+      {"runs of three, two values", triples(4096, 2)},
+      {"runs of three, 4097 bytes", triples(4097, 3)},
+      {"runs of three, 4095 bytes", triples(4095, 3)},
+      {"singles and runs of three", runsBetween(1, 3, 3000)},
+      {"no stretch between runs", Cat({Repeat(1, 3), Repeat(2, 4), Repeat(3, 3), {4}})},
+      {"pair opens each stretch",
+       Cat({Repeat(1, 3), {5, 5, 6}, Repeat(2, 3), {7, 7}, Repeat(3, 5)})},
+      {"run across a word edge", Cat({Counting(1, 62), Repeat(0xAA, 5), Counting(100, 70)})},
+      {"run from a word edge", Cat({Counting(1, 64), Repeat(0xAA, 64), Counting(100, 70)})},
+      {"run to a word edge", Cat({Counting(1, 61), Repeat(0xAA, 3), Counting(100, 70)})},
+  };
+  for (size_t stretch : {size_t{126}, size_t{127}, size_t{128}, size_t{129}, size_t{300}}) {
+    lines.push_back({"stretches of " + std::to_string(stretch), runsBetween(stretch, 4, 3000)});
+  }
+  for (size_t run :
+       {size_t{255}, size_t{256}, size_t{257}, size_t{258}, size_t{385}, size_t{2000}}) {
+    lines.push_back({"runs of " + std::to_string(run), runsBetween(3, run, 4000)});
+  }
+  for (const auto& [name, in] : lines) {
+    const Bytes expected = testing::ReferencePackBits(in);
+    for (const Route& route : Routes()) {
+      EXPECT_EQ(Encode(route, in), expected) << name << " (" << route.name << ")";
     }
   }
 }
@@ -250,8 +345,8 @@ TEST(PackBitsEncode, LongestLinesMatchReference) {
       const std::string what = "n " + std::to_string(n) + " seed " + std::to_string(seed);
       const Bytes expected = testing::ReferencePackBits(in);
       ASSERT_LE(expected.size(), PackBitsBound(in.size())) << what;
-      for (ScanPath path : Paths()) {
-        ASSERT_EQ(Encode(path, in), expected) << what << " (" << PathName(path) << ")";
+      for (const Route& route : Routes()) {
+        ASSERT_EQ(Encode(route, in), expected) << what << " (" << route.name << ")";
       }
       Bytes out(PackBitsBound(in.size()));
       EXPECT_EQ(
