@@ -292,12 +292,14 @@ class RunBounds {
     uint64_t triples = same[0] & ((same[0] >> 1) | same[1] << 63);
     for (w = 0; w < words; ++w) {
       const uint64_t after = same[w + 1] & ((same[w + 1] >> 1) | same[w + 2] << 63);
-      // Words without runs (most of a noisy or a sparse line) cost no
+      // Words without run edges (most of a noisy or a sparse line) cost no
       // list writes.
-      if ((triples | before) != 0) {
+      if (triples != 0) {
         const auto base = static_cast<uint16_t>(64 * w);
-        start = Flatten(start, triples & ~(triples << 1 | before >> 63), base);
-        last = Flatten(last, triples & ~(triples >> 1 | after << 63), base);
+        const uint64_t startBits = triples & ~(triples << 1 | before >> 63);
+        const uint64_t lastBits = triples & ~(triples >> 1 | after << 63);
+        if (startBits != 0) start = Flatten(start, startBits, base);
+        if (lastBits != 0) last = Flatten(last, lastBits, base);
       }
       before = triples;
       triples = after;
