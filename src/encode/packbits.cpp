@@ -292,6 +292,7 @@ class RunBounds {
     uint64_t triples = same[0] & ((same[0] >> 1) | same[1] << 63);
     for (w = 0; w < words; ++w) {
       const uint64_t after = same[w + 1] & ((same[w + 1] >> 1) | same[w + 2] << 63);
+      pairs_[w] = same[w] & ~triples;
       // Words without run edges (most of a noisy or a sparse line) cost no
       // list writes.
       if (triples != 0) {
@@ -310,7 +311,10 @@ class RunBounds {
   size_t runs() const noexcept { return runs_; }
   size_t Start(size_t i) const noexcept { return starts_[i]; }
   size_t End(size_t i) const noexcept { return static_cast<size_t>(lasts_[i]) + 3; }
-  bool Same(size_t k) const noexcept { return (same_[k / 64] >> (k % 64) & 1) != 0; }
+  // Whether bytes k and k + 1 are equal and not the start of a run of three:
+  // at the start of a stretch, a pair; at a run's start (an empty stretch),
+  // never.
+  bool PairAt(size_t k) const noexcept { return (pairs_[k / 64] >> (k % 64) & 1) != 0; }
 
  private:
   // Appends the positions of the set bits of bits (plus base), writing eight
@@ -332,6 +336,7 @@ class RunBounds {
 
   size_t runs_ = 0;
   uint64_t same_[kRunStartsWords + 3];
+  uint64_t pairs_[kRunStartsWords + 1];
   uint16_t starts_[kRunListSize];
   uint16_t lasts_[kRunListSize];
 };
@@ -357,7 +362,7 @@ INKBAND_AVX512 int EncodeRunStarts(uint8_t* out, const uint8_t* in, size_t n) no
   for (size_t i = 0; i < bounds.runs(); ++i) {
     const size_t run = bounds.Start(i);
     // The stretch [x, run): leading pairs first, each a repeat unit.
-    while (run - x >= 2 && bounds.Same(x)) {
+    while (bounds.PairAt(x)) {
       at[0] = 0xFF;
       at[1] = in[x];
       at += 2;
