@@ -3,6 +3,7 @@
 # through two pipelines timed side by side:
 #
 #   inkband:  gs -sDEVICE=png16m/pnggray -> page.png -> inkband print -> stream
+#   pipe:     gs -sDEVICE=ppmraw/pgmraw -o - | inkband print -        -> stream
 #   CUPS:     gs -sDEVICE=cups           -> page.ras -> rastertohp    -> PCL
 #
 # for a photo-like page (six inks of six levels on our side, KCMY 1-bit on the
@@ -205,6 +206,9 @@ render_png[photo]="$gs_cmd -sDEVICE=png16m $fit -sOutputFile=photo.png photo.pdf
 render_png[text]="$gs_cmd -sDEVICE=pnggray $fit -sOutputFile=text.png text.pdf"
 render_pnm[photo]="$gs_cmd -sDEVICE=ppmraw $fit -sOutputFile=photo.ppm photo.pdf"
 render_pnm[text]="$gs_cmd -sDEVICE=pgmraw $fit -sOutputFile=text.pgm text.pdf"
+declare -A pipe_dev
+pipe_dev[photo]=ppmraw
+pipe_dev[text]=pgmraw
 pnm_file[photo]=photo.ppm
 pnm_file[text]=text.pgm
 print_args[photo]="--model 410 --media 16 --quality 0"          # C M Y K c m, six levels
@@ -216,6 +220,11 @@ hp="PPD=$WORK/deskjet.ppd $RASTERTOHP 1 bench page 1 ''"
 ink_print() { # page input
   echo "$INKBAND print $2 -o $1.ink ${print_args[$1]} -q"
 }
+# The whole process through a pipe: the tool reads the PNM stream page by
+# page as Ghostscript writes it.
+ink_pipe() { # page
+  echo "$gs_cmd -sDEVICE=${pipe_dev[$1]} $fit -sOutputFile=- $1.pdf | $INKBAND print - -o $1.ink ${print_args[$1]} -q"
+}
 cups_filter() { # page
   echo "$hp $1.ras >$1.pcl 2>/dev/null"
 }
@@ -226,6 +235,13 @@ for page in photo text; do
   eval "${render_png[$page]}"
   eval "${render_pnm[$page]}"
   eval "${render_ras[$page]}" 2>/dev/null
+  eval "$(ink_pipe $page)"
+  mv $page.ink $page-pipe.ink
+  eval "$(ink_print $page "${pnm_file[$page]}")"
+  if ! cmp -s $page.ink $page-pipe.ink; then
+    echo "whole_process.sh: $page through a pipe differs from $page through a file" >&2
+    exit 1
+  fi
   eval "$(ink_print $page $page.png)"
   eval "$(cups_filter $page)"
   for f in $page.ink $page.pcl; do
@@ -286,6 +302,7 @@ for page in photo text; do
   compare "$page-whole" \
     inkband-png "${render_png[$page]} && $(ink_print $page $page.png)" \
     inkband-pnm "${render_pnm[$page]} && $(ink_print $page "${pnm_file[$page]}")" \
+    inkband-pipe "$(ink_pipe $page)" \
     cups "${render_ras[$page]} 2>/dev/null && $(cups_filter $page)"
   compare "$page-first-half" \
     gs-png "${render_png[$page]}" gs-pnm "${render_pnm[$page]}" \
@@ -295,6 +312,11 @@ for page in photo text; do
     inkband-pnm "$(ink_print $page "${pnm_file[$page]}")" \
     rastertohp "$(cups_filter $page)"
 done
+# Halftoning threads: the photo's PPM printed on the default threads and on
+# one (--threads 1).
+compare photo-threads \
+  inkband-default "$INKBAND print photo.ppm -o photo.ink ${print_args[photo]} -q" \
+  inkband-1-thread "$INKBAND print photo.ppm -o photo.ink ${print_args[photo]} -q --threads 1"
 note ""
 note "peak memory (MB, largest process of each pipeline):"
 for page in photo text; do
