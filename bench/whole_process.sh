@@ -194,12 +194,12 @@ cat >deskjet.ppd <<'EOF'
 EOF
 
 # --- The commands ---------------------------------------------------------------
-# Our side renders the page into the 8-inch printable width (4800 x 7016 at
-# 600 dpi; the image is fitted, not cropped), as contone: the tool separates
+# Our side renders the page into A4's printable area (4661 x 6716 at 600 dpi,
+# a quarter inch off every side; the image is fitted, not cropped), as contone: the tool separates
 # the inks and halftones them itself. The CUPS side renders the whole A4 sheet
 # (4958 x 7017) and lets Ghostscript halftone to 1 bit.
 gs_cmd="gs -q -dNOPAUSE -dBATCH -dSAFER -r600"
-fit="-g4800x7016 -dFIXEDMEDIA -dPDFFitPage"
+fit="-g4661x6716 -dFIXEDMEDIA -dPDFFitPage"
 cups_dev="-sDEVICE=cups -sPAPERSIZE=a4 -dFIXEDMEDIA -dcupsBitsPerColor=1 -dcupsCompression=2"
 declare -A render_png render_pnm pnm_file print_args render_ras
 render_png[photo]="$gs_cmd -sDEVICE=png16m $fit -sOutputFile=photo.png photo.pdf"

@@ -44,15 +44,18 @@ void SourceRange(int i, int n, int m, int& first, int& last) {
 
 }  // namespace
 
-ScaledRows::ScaledRows(ImageRows& source, int width) : source_(source), name_("scaled image") {
-  if (width <= 0 || source.width() <= 0 || source.height() <= 0) {
+ScaledRows::ScaledRows(ImageRows& source, int width, int height)
+    : source_(source), name_("scaled image") {
+  if (width <= 0 || height < 0 || source.width() <= 0 || source.height() <= 0) {
     throw HostError("cannot scale an empty image");
   }
   if (source.rowsRead() != 0) throw HostError("cannot scale an image from its middle");
-  int64_t height =
-      (static_cast<int64_t>(source.height()) * width + source.width() / 2) / source.width();
-  height = std::max<int64_t>(height, 1);
-  SetShape(width, static_cast<int>(height), source.format());
+  int64_t rows = height;
+  if (rows == 0) {
+    rows = (static_cast<int64_t>(source.height()) * width + source.width() / 2) / source.width();
+    rows = std::max<int64_t>(rows, 1);
+  }
+  SetShape(width, static_cast<int>(rows), source.format());
   firstColumn_.resize(static_cast<size_t>(width));
   lastColumn_.resize(static_cast<size_t>(width));
   for (int x = 0; x < width; ++x) {
@@ -93,6 +96,17 @@ const uint8_t* ScaledRows::DecodeRow(int y) {
     }
   }
   return row_.data();
+}
+
+CroppedRows::CroppedRows(ImageRows& source, int width, int height)
+    : source_(source), name_("cropped image") {
+  if (width <= 0 || height <= 0 || width > source.width() || height > source.height()) {
+    throw HostError("cannot crop " + std::to_string(source.width()) + " x " +
+                    std::to_string(source.height()) + " pixels to " + std::to_string(width) +
+                    " x " + std::to_string(height));
+  }
+  if (source.rowsRead() != 0) throw HostError("cannot crop an image from its middle");
+  SetShape(width, height, source.format());
 }
 
 RasterImage ReadAllRows(ImageRows& rows) {

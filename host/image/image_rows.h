@@ -82,14 +82,15 @@ class RasterRows final : public ImageRows {
   std::string name_;
 };
 
-// Another source's rows resampled to the given width, keeping the aspect
-// ratio (area averaging when shrinking, nearest pixel when enlarging), read
-// from it as they are needed: a shrunk row takes the source rows it covers,
-// an enlarged one reuses the last. The source must outlive this one and be
-// fresh. Throws HostError for an empty source or width.
+// Another source's rows resampled to the given width and height (0: keeping
+// the aspect ratio), with area averaging when shrinking and the nearest pixel
+// when enlarging, read from it as they are needed: a shrunk row takes the
+// source rows it covers, an enlarged one reuses the last. The source must
+// outlive this one and be fresh. Throws HostError for an empty source or
+// size.
 class ScaledRows final : public ImageRows {
  public:
-  ScaledRows(ImageRows& source, int width);
+  ScaledRows(ImageRows& source, int width, int height = 0);
 
  private:
   const uint8_t* DecodeRow(int y) override;
@@ -102,6 +103,20 @@ class ScaledRows final : public ImageRows {
   std::vector<uint32_t> sums_;                 // one output row's sums
   std::vector<uint8_t> last_;                  // the source row read last
   std::vector<uint8_t> row_;
+};
+
+// The top left width x height pixels of another source, which must outlive
+// this one, be fresh and be at least that large. Its rows below are not read.
+class CroppedRows final : public ImageRows {
+ public:
+  CroppedRows(ImageRows& source, int width, int height);
+
+ private:
+  const uint8_t* DecodeRow(int) override { return source_.NextRow(); }
+  const std::string& name() const noexcept override { return name_; }
+
+  ImageRows& source_;
+  std::string name_;
 };
 
 // Reads the remaining rows into an image (all of them for a fresh source).

@@ -2,6 +2,7 @@
 // exit statuses, for good input and for every kind of bad input.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -105,7 +106,7 @@ TEST_F(Tool, BadInputFailsWithOneLineNamingTheProblemAndLeavesNoOutput) {
   const std::vector<uint8_t> png = EncodePng(ColourField(30, 20));
   Spit(At("cut.png"), std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2));
   Spit(At("notes.txt"), {'h', 'e', 'l', 'l', 'o', '\n'});
-  Spit(At("wide.png"), EncodePng(GreyRamp(801, 3)));
+  Spit(At("wide.png"), EncodePng(GreyRamp(900, 3)));
   Spit(At("short.rec"), std::vector<uint8_t>(10, 0));
   const std::string out = At("out.prn");
   const std::vector<std::string> inputs = {"good.png", "cut.png", "notes.txt", "wide.png",
@@ -143,7 +144,19 @@ TEST_F(Tool, BadInputFailsWithOneLineNamingTheProblemAndLeavesNoOutput) {
        "--model: Value 409 not in range 410 to 413"},
       {"mode out of range", {"print", At("good.png"), "-o", out, "--mode", "2"}, 2, "--mode"},
       {"unknown media code", {"print", At("good.png"), "-o", out, "--media", "5"}, 2, "--media"},
-      {"resolution out of range", {"print", At("good.png"), "-o", out, "--dpi", "0"}, 2, "--dpi"},
+      {"resolution option no longer taken",
+       {"print", At("good.png"), "-o", out, "--dpi", "300"},
+       2,
+       "--dpi: no longer taken: the printer prints at the job's resolution; use --image-dpi N"},
+      {"unknown paper",
+       {"print", At("good.png"), "-o", out, "--paper", "A3"},
+       2,
+       "--paper: paper size 'A3' is not one of A4, Letter, Legal, A5, 4x6, 5x7 or a custom WxHmm "
+       "or WxHin"},
+      {"fit and a density at once",
+       {"print", At("good.png"), "-o", out, "--fit", "--image-dpi", "300"},
+       2,
+       "--image-dpi excludes --fit"},
       {"r command out of range",
        {"print", At("good.png"), "-o", out, "--r-command", "-1"},
        2,
@@ -161,10 +174,12 @@ TEST_F(Tool, BadInputFailsWithOneLineNamingTheProblemAndLeavesNoOutput) {
        1,
        dir_.string() + ": cannot create (Is a directory)"},
       {"wider than printable",
-       {"print", At("wide.png"), "-o", out, "--dpi", "100"},
+       {"print", At("wide.png"), "-o", out, "--paper", "50x50mm"},
        1,
        At("wide.png").string() +
-           ": image is 801 pixels wide, wider than the printable width of 800 pixels at 100 dpi"},
+           ": image is 900 x 3 pixels (1.5 x 0.005 in at 600 dpi), larger than the printable area "
+           "of custom 50 x 50 mm: 881 x 881 dots (1.47 x 1.47 in); use --fit to scale it or "
+           "--crop to cut it"},
       {"settings record of the wrong size",
        {"print", At("good.png"), "-o", out, "--settings", At("short.rec")},
        1,
@@ -185,15 +200,80 @@ TEST_F(Tool, BadInputFailsWithOneLineNamingTheProblemAndLeavesNoOutput) {
 }
 
 TEST_F(Tool, FitScalesWideImagesToThePrintableWidth) {
-  Spit(At("wide.png"), EncodePng(GreyRamp(801, 4)));
+  Spit(At("wide.png"), EncodePng(GreyRamp(900, 4)));
   const Outcome print =
-      Inkband({"print", At("wide.png"), "-o", At("fit.prn"), "--dpi", "100", "--fit", "-q"});
+      Inkband({"print", At("wide.png"), "-o", At("fit.prn"), "--paper", "50x50mm", "--fit", "-q"});
   ASSERT_EQ(print.status, 0) << print.err;
   const Outcome inspect = Inkband({"inspect", At("fit.prn"), "--json"});
   ASSERT_EQ(inspect.status, 0) << inspect.err;
-  // 800 pixels at 4 bits; the ramp's white left end carries no ink, its dark
-  // right end does, up to the last pixel.
-  EXPECT_NE(inspect.out.find("\"line_bytes\": 400"), std::string::npos) << inspect.out;
+  // The 881 dots of the printable width at 4 bits; the ramp's white left end
+  // carries no ink, its dark right end does, up to the last pixel.
+  EXPECT_NE(inspect.out.find("\"line_bytes\": 441"), std::string::npos) << inspect.out;
+}
+
+// A PNG with a pHYs chunk of the given pixels per inch (stored per metre).
+std::vector<uint8_t> WithDensity(std::vector<uint8_t> png, double perInch) {
+  const auto perMetre = static_cast<uint32_t>(perInch / 0.0254 + 0.5);
+  std::vector<uint8_t> chunk = {0, 0, 0, 9, 'p', 'H', 'Y', 's'};
+  for (int axis = 0; axis < 2; ++axis) {
+    for (int i = 0; i < 4; ++i) chunk.push_back(static_cast<uint8_t>(perMetre >> (24 - 8 * i)));
+  }
+  chunk.push_back(1);  // per metre
+  const auto crc = static_cast<uint32_t>(crc32(0, chunk.data() + 4, 13));
+  for (int i = 0; i < 4; ++i) chunk.push_back(static_cast<uint8_t>(crc >> (24 - 8 * i)));
+  png.insert(png.begin() + 33, chunk.begin(), chunk.end());  // after IHDR
+  return png;
+}
+
+// The inked lines and the line bytes (4 bits a dot) of plane K of page 1.
+std::string InkedShape(const std::string& json) {
+  const size_t k = json.find("\"ink\": \"K\"");
+  const size_t lines = json.find("\"lines\": ", k);
+  const size_t lineBytes = json.find("\"line_bytes\": ");
+  if (k == std::string::npos || lines == std::string::npos || lineBytes == std::string::npos) {
+    return json;
+  }
+  const auto number = [&](size_t at) { return std::stoi(json.substr(json.find(' ', at) + 1)); };
+  return std::to_string(number(lineBytes)) + " bytes x " + std::to_string(number(lines));
+}
+
+TEST_F(Tool, ResolutionOptionsScaleAndCropAsTheySay) {
+  const RasterImage black = Solid(10, 6, PixelFormat::kGrey, {0});
+  Spit(At("300ppi.png"), WithDensity(EncodePng(black), 300));
+  Spit(At("plain.png"), EncodePng(black));
+  Spit(At("wide.png"), EncodePng(Solid(5000, 10, PixelFormat::kGrey, {0})));
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* shape;
+  } cases[] = {
+      {"one dot per pixel", {At("300ppi.png")}, "5 bytes x 6"},
+      {"its own 300 ppi at 600 dpi", {At("300ppi.png"), "--natural-size"}, "10 bytes x 12"},
+      {"150 ppi given", {At("plain.png"), "--image-dpi", "150"}, "20 bytes x 24"},
+      {"at 300 dpi its own density is one dot per pixel",
+       {At("300ppi.png"), "--natural-size", "--band-resolution", "300"},
+       "5 bytes x 6"},
+      {"cropped to 4 x 6 in paper",
+       {At("wide.png"), "--paper", "4x6", "--crop"},
+       "1050 bytes x 10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"print", "-o", At("job.prn"), "-q"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome print = Inkband(args);
+    ASSERT_EQ(print.status, 0) << print.err;
+    std::vector<std::string> inspectArgs = {"inspect", At("job.prn"), "--json"};
+    if (c.args.back() == "300") inspectArgs.insert(inspectArgs.end(), {"--band-resolution", "300"});
+    const Outcome inspect = Inkband(inspectArgs);
+    ASSERT_EQ(inspect.status, 0) << inspect.err;
+    EXPECT_EQ(InkedShape(inspect.out), c.shape);
+  }
+  const Outcome none = Inkband({"print", At("plain.png"), "--natural-size", "-o", At("job.prn")});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "inkband: " + At("plain.png").string() +
+                          ": the image records no pixel density for --natural-size (give one "
+                          "with --image-dpi N)\n");
 }
 
 TEST_F(Tool, SettingsRecordDecidesThePlanesAndInspectNeedsTheSame) {

@@ -216,9 +216,11 @@ TEST_F(Limits, FilesClaimingMoreThanTheyHoldAreRefusedCheaply) {
        "-: interlaced PNG of 20000 x 6000 pixels needs 344 MB to decode, more than the 256 MB "
        "limit for an image decoded whole"},
       {"interlaced, wider than the paper", "cat wide.png | $INKBAND print - -o out.prn",
-       "-: image is 4900 pixels wide, wider than the printable"},
+       "-: image is 4900 x 8000 pixels (8.17 x 13.3 in at 600 dpi), larger than the printable "
+       "area of A4"},
       {"progressive, wider than the paper", "$INKBAND print wide.jpg -o out.prn",
-       "wide.jpg: image is 6000 pixels wide, wider than the printable"},
+       "wide.jpg: image is 6000 x 6000 pixels (10 x 10 in at 600 dpi), larger than the "
+       "printable area of A4 (210 x 297 mm): 4661 x 6716 dots (7.77 x 11.2 in)"},
       {"progressive beyond the whole-image limit", "$INKBAND print huge.jpg -o out.prn --fit",
        "huge.jpg: progressive JPEG of 11000 x 11000 pixels needs 347 MB to decode, more than the "
        "256 MB limit"},

@@ -104,6 +104,27 @@ TEST(JpegReader, GreyRgbAndAdobeCmyk) {
               "CMYK JPEG");
 }
 
+TEST(JpegReader, JfifDensityInDotsPerInchOrCentimetre) {
+  const Bytes jpeg = WriteJpeg(8, 8, JCS_GRAYSCALE, 1, Bytes(64, 0));
+  ASSERT_EQ(std::memcmp(jpeg.data() + 6, "JFIF", 5), 0);
+  struct Case {
+    uint8_t unit;
+    uint16_t x, y;
+    double wantX, wantY;
+  } cases[] = {{1, 300, 150, 300, 150}, {2, 100, 100, 254, 254}, {0, 1, 2, 0, 0}};
+  for (const Case& c : cases) {
+    Bytes file = jpeg;
+    file[13] = c.unit;  // units, then the two densities, after "JFIF\0" and the version
+    file[14] = static_cast<uint8_t>(c.x >> 8);
+    file[15] = static_cast<uint8_t>(c.x);
+    file[16] = static_cast<uint8_t>(c.y >> 8);
+    file[17] = static_cast<uint8_t>(c.y);
+    const auto rows = OpenImageRows(std::make_unique<InputBytes>(file.data(), file.size(), "d"));
+    EXPECT_DOUBLE_EQ(rows->densityX(), c.wantX) << int{c.unit};
+    EXPECT_DOUBLE_EQ(rows->densityY(), c.wantY) << int{c.unit};
+  }
+}
+
 TEST(PnmReader, PlainRawAndPam) {
   using F = PixelFormat;
   ExpectImage(Text("P1\n# a comment\n3 2\n1 0 1\n0 1 0\n"),

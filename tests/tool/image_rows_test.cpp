@@ -440,13 +440,15 @@ TEST_F(Rows, InkbandPrintStreamsTheSameBytesAsWholeImagesFromFilesAndStandardInp
                               At("piped.prn").string() + "'" + job;
     ASSERT_EQ(RunShell(piped, err, At("err")), 0) << err;
     EXPECT_EQ(Slurp(At("piped.prn")), PrintImages(settings, {images[1]}).stream) << "from a pipe";
-    // A page wider than the printable width, scaled down on the way.
-    const RasterImage wide = ColourField(701, 53);
+    // A page wider than the printable width of 4 x 6 in paper (2100 dots at
+    // 600 dpi, 1050 at 300), scaled down on the way.
+    const RasterImage wide = ColourField(2500, 53);
     Spit(At("wide.png"), EncodePng(wide));
-    const std::string fit = tool + " print '" + At("wide.png").string() + "' --dpi 72 --fit -o '" +
-                            At("fit.prn").string() + "'" + job;
+    const std::string fit = tool + " print '" + At("wide.png").string() +
+                            "' --paper 4x6 --fit -o '" + At("fit.prn").string() + "'" + job;
     ASSERT_EQ(RunShell(fit, err, At("err")), 0) << err;
-    EXPECT_EQ(Slurp(At("fit.prn")), PrintImages(settings, {AreaAverage(wide, 72 * 8)}).stream)
+    const int printable = DescribeJob(settings).dpi == 600 ? 2100 : 1050;
+    EXPECT_EQ(Slurp(At("fit.prn")), PrintImages(settings, {AreaAverage(wide, printable)}).stream)
         << "scaled";
   }
 }

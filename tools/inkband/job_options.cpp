@@ -27,11 +27,13 @@ void AddJobOptions(CLI::App& app, JobOptions& o) {
                      ->check(CLI::Range(0, 1))
                      ->capture_default_str()
                      ->group(group);
-  o.bandOption = app.add_option("--band-resolution", o.bandResolution,
-                                "Band resolution; 300 selects 8-line bands")
-                     ->check(CLI::Range(1, 32767))
-                     ->capture_default_str()
-                     ->group(group);
+  o.bandOption =
+      app.add_option(
+             "--band-resolution", o.bandResolution,
+             "Band resolution: 300 prints at 300 dpi in 8-line bands, anything else at 600 dpi")
+          ->check(CLI::Range(1, 32767))
+          ->capture_default_str()
+          ->group(group);
   o.fourOption = app.add_flag("--four-planes", o.fourPlanes,
                               "Four six-level planes on plain paper at quality 0")
                      ->group(group);

@@ -8,6 +8,8 @@
 #include "image/image_reader.h"
 #include "image/image_sequence.h"
 #include "output_file.h"
+#include "print/image_placement.h"
+#include "print/sheet_size_names.h"
 #include "progress_bar.h"
 
 namespace inkband::tool {
@@ -15,16 +17,61 @@ namespace inkband::tool {
 void AddPrintCommand(CLI::App& app, PrintOptions& o) {
   CLI::App* print =
       app.add_subcommand("print", "Print images to a printer command stream, one page per image");
+  print->footer(
+      "The printer prints at the job's resolution: 600 dpi, or 300 dpi with "
+      "--band-resolution 300. By default one image pixel is one printer dot. Paper sizes: " +
+      host::SheetSizeLabels() +
+      ", or WxHmm / WxHin; the printable area leaves a quarter inch "
+      "on every side.");
   print
       ->add_option("images", o.images,
                    "PNG, JPEG or PNM/PAM images, one page each (a PNM stream may hold several)")
       ->required();
   print->add_option("-o,--output", o.output, "Output stream file, - for standard output")
       ->required();
-  print->add_option("--dpi", o.dpi, "Printer resolution: one image pixel is one dot")
-      ->check(CLI::Range(72, 2880))
+  print
+      ->add_option("--paper", o.paper,
+                   "Paper size: " + host::SheetSizeLabels() +
+                       ", or a custom WxHmm or WxHin; an image larger than its printable area "
+                       "is refused unless --fit or --crop is given")
+      ->check([](const std::string& text) {
+        try {
+          host::ParseSheetSize(text);
+          return std::string();
+        } catch (const host::HostError& e) {
+          return std::string(e.what());
+        }
+      })
       ->capture_default_str();
-  print->add_flag("--fit", o.fit, "Scale images wider than the printable width down to it");
+  CLI::Option* natural = print->add_flag(
+      "--natural-size", o.naturalSize,
+      "Print the image at the pixel density it records (PNG pHYs, JPEG JFIF), scaled to "
+      "the printer's dots");
+  CLI::Option* imageDpi =
+      print
+          ->add_option("--image-dpi", o.imageDpi,
+                       "Print the image at N pixels per inch, scaled to the printer's dots")
+          ->check(CLI::Range(1.0, 9600.0));
+  CLI::Option* fit = print->add_flag(
+      "--fit", o.fit, "Scale the image to fill the printable area, keeping its aspect ratio");
+  print->add_flag("--crop", o.crop,
+                  "Print only the part of a larger image that fits the printable area, from "
+                  "its top left corner");
+  natural->excludes(imageDpi)->excludes(fit);
+  imageDpi->excludes(fit);
+  // --dpi used to change only the width limit; no new option means exactly
+  // that, so it is refused with what to use instead.
+  print
+      ->add_option_function<std::string>(
+          "--dpi",
+          [](const std::string&) {
+            throw CLI::ValidationError(
+                "--dpi",
+                "no longer taken: the printer prints at the job's resolution; use "
+                "--image-dpi N for an image of N pixels per inch, --natural-size for "
+                "the density the image records, or --fit");
+          })
+      ->group("");
   print->add_flag("-q,--quiet", o.quiet, "No progress bar and no summary");
   print
       ->add_option("--threads", o.threads,
@@ -33,24 +80,12 @@ void AddPrintCommand(CLI::App& app, PrintOptions& o) {
   AddJobOptions(*print, o.job);
 }
 
-int PrintableWidth(int dpi, int bitsPerPixel) {
-  return std::min(dpi * kPrintableInches, host::MaxLinePixels(bitsPerPixel));
-}
-
-namespace {
-
-host::HostError TooWide(const std::string& name, int width, int printable, int dpi) {
-  return host::HostError(name + ": image is " + std::to_string(width) +
-                         " pixels wide, wider than the printable width of " +
-                         std::to_string(printable) + " pixels at " + std::to_string(dpi) +
-                         " dpi (use --fit to scale it down)");
-}
-
-}  // namespace
-
 void RunPrint(const PrintOptions& o) {
   const host::JobSettings settings = BuildSettings(o.job);
   const host::JobLayout layout = host::DescribeJob(settings);
+  const host::SheetSize sheet = host::ParseSheetSize(o.paper);
+  const host::PrintableArea area =
+      host::PrintableAreaOfSheet(sheet, layout.dpi, layout.dpi, layout.bitsPerPixel);
   OutputFile out(o.output);
   ProgressBar progress(!o.quiet);
   size_t printed = 0;
@@ -61,23 +96,48 @@ void RunPrint(const PrintOptions& o) {
     host::PrintJob job(settings, out, pipeline);
     const int pages = static_cast<int>(o.images.size());
     for (int page = 0; page < pages; ++page) {
-      const std::string& name = o.images[page];
+      const std::string& name = o.images[static_cast<size_t>(page)];
       // Rows go from the file to the library one at a time, through the
-      // scaler for a wide image with --fit; a PNM stream may hold several
-      // images, each a page.
+      // scaler and the crop when they apply; a PNM stream may hold several
+      // images, each a page. The size is checked against the paper before
+      // the first row is read, which for an interlaced or progressive file
+      // decodes it whole.
       host::ImageSequence images(name);
       for (host::ImageRows* file; (file = images.Next()) != nullptr; ++printed) {
-        const int printable = PrintableWidth(o.dpi, layout.bitsPerPixel);
-        std::unique_ptr<host::ImageRows> scaled;
-        if (file->width() > printable) {
-          if (!o.fit) throw TooWide(name, file->width(), printable, o.dpi);
-          scaled = std::make_unique<host::ScaledRows>(*file, printable);
+        for (const std::string& warning : file->warnings()) {
+          std::fprintf(stderr, "inkband: warning: %s\n", warning.c_str());
         }
-        host::ImageRows& rows = scaled ? *scaled : *file;
+        host::PlacementRequest request;
+        request.name = name;
+        request.width = file->width();
+        request.height = file->height();
+        request.densityX = file->densityX();
+        request.densityY = file->densityY();
+        request.scale = o.fit            ? host::ImageScale::kFit
+                        : o.naturalSize  ? host::ImageScale::kNatural
+                        : o.imageDpi > 0 ? host::ImageScale::kGiven
+                                         : host::ImageScale::kOneDotPerPixel;
+        request.givenDensity = o.imageDpi;
+        request.crop = o.crop;
+        request.printerDpi = layout.dpi;
+        request.area = area;
+        request.paper = host::DescribeSheet(sheet);
+        const host::Placement placement = host::PlaceImage(request);
+        host::ImageRows* rows = file;
+        std::unique_ptr<host::ImageRows> scaled, cropped;
+        if (placement.scaled()) {
+          scaled = std::make_unique<host::ScaledRows>(*rows, placement.scaledWidth,
+                                                      placement.scaledHeight);
+          rows = scaled.get();
+        }
+        if (placement.width < rows->width() || placement.height < rows->height()) {
+          cropped = std::make_unique<host::CroppedRows>(*rows, placement.width, placement.height);
+          rows = cropped.get();
+        }
         const std::string label = "page " + std::to_string(printed + 1) + " (file " +
                                   std::to_string(page + 1) + "/" + std::to_string(pages) + ")";
-        const double height = rows.height();
-        job.PrintPage(rows,
+        const double height = rows->height();
+        job.PrintPage(*rows,
                       [&](int done) { progress.Update((page + done / height) / pages, label); });
       }
     }
@@ -87,10 +147,11 @@ void RunPrint(const PrintOptions& o) {
   progress.Done();
   if (!o.quiet) {
     std::fprintf(stderr,
-                 "inkband: printed %zu page%s to %s: %d planes %s, %d bit%s per pixel, "
-                 "%d-line bands, mode %d, %zu bytes\n",
+                 "inkband: printed %zu page%s to %s for %s at %d dpi: %d planes %s, %d bit%s "
+                 "per pixel, %d-line bands, mode %d, %zu bytes\n",
                  printed, printed == 1 ? "" : "s",
-                 out.toStdout() ? "standard output" : out.path().c_str(), layout.planeCount,
+                 out.toStdout() ? "standard output" : out.path().c_str(),
+                 host::DescribeSheet(sheet).c_str(), layout.dpi, layout.planeCount,
                  layout.Inks().c_str(), layout.bitsPerPixel, layout.bitsPerPixel == 1 ? "" : "s",
                  layout.bandHeight, layout.sequenceMode, out.written());
   }

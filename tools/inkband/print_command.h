@@ -12,22 +12,21 @@
 namespace inkband::tool {
 
 inline constexpr int kDefaultDpi = 600;
-inline constexpr int kPrintableInches = 8;
 
 struct PrintOptions {
   std::vector<std::string> images;
   std::string output;
-  int dpi = kDefaultDpi;
+  std::string paper = "A4";
+  bool naturalSize = false;
+  double imageDpi = 0;  // 0: not given
   bool fit = false;
+  bool crop = false;
   bool quiet = false;
   int threads = 0;  // halftoning threads; 0: one per core, at most the inked planes
   JobOptions job;
 };
 
 void AddPrintCommand(CLI::App& app, PrintOptions& options);
-
-// The printable width in pixels at a resolution, for a job's bits per pixel.
-int PrintableWidth(int dpi, int bitsPerPixel);
 
 // Runs the command; throws HostError with a one-line message.
 void RunPrint(const PrintOptions& options);

@@ -1,0 +1,87 @@
+#include "print/image_placement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "image/host_error.h"
+#include "image/image_reader.h"
+
+namespace inkband::host {
+
+namespace {
+
+std::string Inches(int dots, int dpi) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g", static_cast<double>(dots) / dpi);
+  return text;
+}
+
+std::string Size(int width, int height) {
+  return std::to_string(width) + " x " + std::to_string(height);
+}
+
+}  // namespace
+
+Placement PlaceImage(const PlacementRequest& r) {
+  if (r.width <= 0 || r.height <= 0) throw HostError(r.name + ": image has no pixels");
+  if (r.area.width <= 0 || r.area.height <= 0) {
+    throw HostError(r.name + ": the paper " + r.paper + " has no printable area");
+  }
+  double dotsX = r.width, dotsY = r.height;  // the image's size in printer dots
+  std::string how;                           // how it was scaled, for messages
+  switch (r.scale) {
+    case ImageScale::kOneDotPerPixel:
+      break;
+    case ImageScale::kNatural:
+      if (r.densityX <= 0 || r.densityY <= 0) {
+        throw HostError(r.name +
+                        ": the image records no pixel density for --natural-size (give one "
+                        "with --image-dpi N)");
+      }
+      dotsX = r.width * r.printerDpi / r.densityX;
+      dotsY = r.height * r.printerDpi / r.densityY;
+      how = " at its own density";
+      break;
+    case ImageScale::kGiven:
+      dotsX = r.width * r.printerDpi / r.givenDensity;
+      dotsY = r.height * r.printerDpi / r.givenDensity;
+      how = " at the density given";
+      break;
+    case ImageScale::kFit: {
+      const double factor = std::min(static_cast<double>(r.area.width) / r.width,
+                                     static_cast<double>(r.area.height) / r.height);
+      dotsX = std::min(static_cast<double>(r.area.width), r.width * factor);
+      dotsY = std::min(static_cast<double>(r.area.height), r.height * factor);
+      break;
+    }
+  }
+  Placement p;
+  if (r.scale != ImageScale::kOneDotPerPixel) {
+    if (dotsX > kMaxImageSide || dotsY > kMaxImageSide) {
+      throw HostError(r.name + ": image scaled" + how + " would be " +
+                      std::to_string(static_cast<int64_t>(std::lround(dotsX))) + " x " +
+                      std::to_string(static_cast<int64_t>(std::lround(dotsY))) +
+                      " dots, more than " + std::to_string(kMaxImageSide) + " a side");
+    }
+    p.scaledWidth = std::max(1, static_cast<int>(std::lround(dotsX)));
+    p.scaledHeight = std::max(1, static_cast<int>(std::lround(dotsY)));
+  }
+  const int width = p.scaled() ? p.scaledWidth : r.width;
+  const int height = p.scaled() ? p.scaledHeight : r.height;
+  if ((width > r.area.width || height > r.area.height) && !r.crop) {
+    throw HostError(r.name + ": image is " + Size(r.width, r.height) + " pixels" +
+                    (p.scaled() ? ", " + Size(width, height) + " dots" + how : "") + " (" +
+                    Inches(width, r.printerDpi) + " x " + Inches(height, r.printerDpi) + " in at " +
+                    std::to_string(r.printerDpi) + " dpi), larger than the printable area of " +
+                    r.paper + ": " + Size(r.area.width, r.area.height) + " dots (" +
+                    Inches(r.area.width, r.printerDpi) + " x " +
+                    Inches(r.area.height, r.printerDpi) +
+                    " in); use --fit to scale it or --crop to cut it");
+  }
+  p.width = std::min(width, r.area.width);
+  p.height = std::min(height, r.area.height);
+  return p;
+}
+
+}  // namespace inkband::host
