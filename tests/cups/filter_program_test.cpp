@@ -102,8 +102,8 @@ TEST_F(FilterProgram, PagesAreByteForByteWhatInkbandPrintMakesOfTheSameRows) {
     std::string tool = std::string("'") + INKBAND_TOOL + "' print -q -o - '" +
                        At("1.pnm").string() + "' '" + At("2.pnm").string() + "' --model " +
                        std::to_string(c.model) + " --media " + std::to_string(c.media) +
-                       " --quality " + std::to_string(c.quality) + " --dpi " +
-                       std::to_string(c.dpi) + " --band-resolution " + std::to_string(c.dpi);
+                       " --quality " + std::to_string(c.quality) +
+                       " --paper Letter --band-resolution " + std::to_string(c.dpi);
     if (choices.grey) tool += " --grey";
     if (c.fourPlanes) tool += " --four-planes";
     const Outcome print = Run(tool);
