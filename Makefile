@@ -1,12 +1,13 @@
 # inkband's everyday commands. Each installs missing dependencies first.
 #   make          build the library, tools and tests into build/
-#   make test     build and run every test (also under the sanitizers)
+#   make test     build and run every test (also under the sanitizers; the
+#                 tests labelled threads under ThreadSanitizer)
 #   make demo     print the built-in sample and say what came out
 #   make bench    build optimised and run the benchmarks
 #   make linux32  build and test the 32-bit Linux library (g++ -m32) in build-linux32/
 #   make windows  build inkband.dll (mingw-w64 i686) in build-windows/, test it under Wine
 
-.PHONY: all deps build test test-default test-asan demo bench format clean
+.PHONY: all deps build test test-default test-asan test-tsan demo bench format clean
 
 all: build
 
@@ -25,7 +26,14 @@ test-asan: deps
 	@cmake --build --preset asan
 	ctest --preset asan
 
-test: test-default test-asan test-32bit
+# Only the tests labelled threads (jobs and pipelines on several threads) are
+# built and run under ThreadSanitizer.
+test-tsan: deps
+	@cmake --preset tsan >/dev/null
+	@cmake --build --preset tsan
+	ctest --preset tsan
+
+test: test-default test-asan test-tsan test-32bit
 
 demo: build
 	@build/bin/inkband demo -o out
@@ -40,7 +48,7 @@ format:
 	@git ls-files '*.c' '*.h' '*.cpp' | xargs clang-format -i
 
 clean:
-	rm -rf build build-asan build-release out
+	rm -rf build build-asan build-tsan build-release out
 	rm -rf build-linux32 build-windows
 
 # make fuzz: build the libFuzzer targets with clang (preset fuzz, build-fuzz/)

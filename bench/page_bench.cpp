@@ -25,8 +25,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <latch>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_pages.h"
@@ -281,6 +283,72 @@ INKBAND_PAGE_BENCHMARK(photo_seven_plane, PageKind::kPhotoSeven, Feed::kPage);
 INKBAND_PAGE_BENCHMARK(blank_six_level_band, PageKind::kBlankSix, Feed::kBand);
 INKBAND_PAGE_BENCHMARK(photo_six_level_band, PageKind::kPhotoSix, Feed::kBand);
 INKBAND_PAGE_BENCHMARK(blank_six_level_null, PageKind::kBlankSix, Feed::kNull);
+
+// Many jobs at once: N threads each print the photograph from the band
+// buffer (input in each core's cache, as a host rendering band by band
+// gives it) in a job of its own, against one such job alone timed in the
+// same iteration. The library keeps no shared state, so the jobs should
+// scale with the cores until memory bandwidth or the machine's other load
+// stops them.
+//
+//   scaling     N * (time of one job alone) / (time of the N jobs at once)
+//   efficiency  scaling / N
+void BM_ManyJobs(benchmark::State& state) {
+  const int jobs = static_cast<int>(state.range(0));
+  const Page& page = CachedPage(PageKind::kPhotoSix);
+  using Clock = std::chrono::steady_clock;
+  double aloneSeconds = 0, togetherSeconds = 0;
+  for (auto _ : state) {
+    uint64_t outBytes = 0;
+    std::string error;
+    const auto t0 = Clock::now();
+    bool ok = PrintPage(page, Feed::kBand, outBytes, error);
+    const auto t1 = Clock::now();
+    std::vector<int> done(static_cast<size_t>(jobs), 0);
+    std::latch ready(jobs + 1);
+    std::vector<std::thread> threads;
+    for (int j = 0; j < jobs; ++j) {
+      threads.emplace_back([&, j] {
+        uint64_t bytes = 0;
+        std::string why;
+        ready.arrive_and_wait();
+        done[static_cast<size_t>(j)] = PrintPage(page, Feed::kBand, bytes, why) ? 1 : 0;
+      });
+    }
+    ready.arrive_and_wait();
+    const auto t2 = Clock::now();
+    for (std::thread& thread : threads) thread.join();
+    const auto t3 = Clock::now();
+    for (int d : done) ok = ok && d == 1;
+    if (!ok) {
+      state.SkipWithError(error.empty() ? "a job failed" : error.c_str());
+      return;
+    }
+    const double together = std::chrono::duration<double>(t3 - t2).count();
+    state.SetIterationTime(together);
+    aloneSeconds += std::chrono::duration<double>(t1 - t0).count();
+    togetherSeconds += together;
+  }
+  const double scaling = jobs * aloneSeconds / togetherSeconds;
+  state.counters["scaling"] = scaling;
+  state.counters["efficiency"] = scaling / jobs;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * jobs *
+                          static_cast<int64_t>(page.Bytes()));
+}
+
+void ManyJobsCounts(benchmark::internal::Benchmark* bench) {
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  for (int n : {1, 2, 4, 8}) {
+    if (n < cores) bench->Arg(n);
+  }
+  bench->Arg(cores);
+}
+
+BENCHMARK(BM_ManyJobs)
+    ->Apply(ManyJobsCounts)
+    ->UseManualTime()
+    ->MinTime(1.0)
+    ->Unit(benchmark::kMillisecond);
 
 // The two stages that cost most on the photograph, on its own plane lines:
 // the six-level packer on whole lines, and PackBits on the packed lines. The
