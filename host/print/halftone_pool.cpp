@@ -105,6 +105,11 @@ void HalftonePool::Submit(const uint8_t* row) {
   }
   std::copy(row, row + slot.input.size(), slot.input.begin());
   ++submitted_;
+  if (submitted_ - publishedRows_ >= kBatchRows) Publish();
+}
+
+void HalftonePool::Publish() {
+  publishedRows_ = submitted_;
   published_.store(submitted_, std::memory_order_release);
   published_.notify_all();
 }
@@ -122,7 +127,8 @@ void HalftonePool::Work(Group& group) {
       HalftonedRow& slot = Slot(next);
       Halftone(group, slot.input.data(), slot);
       group.done.store(next + 1, std::memory_order_release);
-      group.done.notify_one();
+      // The caller waits for whole batches or for the last row published.
+      if ((next + 1) % kBatchRows == 0 || next + 1 == available) group.done.notify_one();
     }
   }
 }
@@ -136,8 +142,12 @@ bool HalftonePool::OldestReady() const noexcept {
 }
 
 const HalftonedRow& HalftonePool::Oldest() {
+  if (!workers_.empty() && popped_ >= publishedRows_ - kBatchRows) Publish();
+  // Waits for the batch ahead, not only its first row, when it must wait.
+  const int64_t until = std::min(popped_ + kBatchRows, publishedRows_);
   for (auto& group : groups_) {
-    for (int64_t done = group->done.load(std::memory_order_acquire); done <= popped_;
+    if (group->done.load(std::memory_order_acquire) > popped_) continue;
+    for (int64_t done = group->done.load(std::memory_order_acquire); done < until;
          done = group->done.load(std::memory_order_acquire)) {
       group->done.wait(done, std::memory_order_acquire);
     }

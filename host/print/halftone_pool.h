@@ -38,6 +38,10 @@ struct HalftonedRow {
 class HalftonePool {
  public:
   static constexpr int kRingRows = 32;
+  // Rows handed to the workers at a time, and waited for at a time: waking
+  // a thread costs more than halftoning a row's plane, so neither side is
+  // woken for every row.
+  static constexpr int kBatchRows = 8;
 
   // threads >= 1: how many groups the used planes are split into (at most
   // one per used plane). The separator must outlive the pool.
@@ -76,6 +80,7 @@ class HalftonePool {
 
   void Halftone(Group& group, const uint8_t* row, HalftonedRow& out);
   void Work(Group& group);
+  void Publish();
   HalftonedRow& Slot(int64_t row) noexcept { return ring_[static_cast<size_t>(row % kRingRows)]; }
 
   static constexpr int64_t kStop = -1;
@@ -89,6 +94,7 @@ class HalftonePool {
   std::vector<HalftonedRow> ring_;
   int64_t submitted_ = 0;  // the caller's count, published through published_
   int64_t popped_ = 0;
+  int64_t publishedRows_ = 0;                      // the caller's copy of published_
   alignas(64) std::atomic<int64_t> published_{0};  // rows workers may take; kStop to end
   std::vector<std::thread> workers_;
 };
