@@ -6,15 +6,13 @@
 namespace inkband {
 namespace {
 
-inline constexpr int kEventCount = 11;  // events 0 to 10
-
 // One row of a transition table. A transition row moves from `from` to `to`
 // and answers 0; an end row (from and to both -1) closes an event's run and
 // carries the event's refusal code.
 struct TransitionRow {
   int16_t from;
   int16_t to;
-  int16_t result;
+  uint16_t result;
   int16_t reserved;  // always 0
 };
 
@@ -30,29 +28,33 @@ struct TransitionTable {
 };
 
 inline constexpr int16_t kNoState = -1;
-inline constexpr int16_t kRefusedSequence = static_cast<int16_t>(0xff00);
-inline constexpr int16_t kRefusedStep = static_cast<int16_t>(0xffff);
 
-constexpr TransitionRow Move(int16_t from, int16_t to) { return {from, to, 0, 0}; }
-constexpr TransitionRow End(int16_t result) { return {kNoState, kNoState, result, 0}; }
+constexpr TransitionRow Move(CallStateId from, CallStateId to) { return {from, to, 0, 0}; }
+constexpr TransitionRow End(uint16_t result) { return {kNoState, kNoState, result, 0}; }
+// The end row of an event that exists in the mode but not in this state.
+constexpr TransitionRow EndSequence() { return End(OUTPUT_SEQUENCE_REFUSED); }
 
-// Mode 0: a page ends with OutputFlush. OutputFormFeed (event 8) and the
-// unused event 9 share the table's last row, whose code 0xffff tells the
-// caller that the event does not exist in this mode at all.
+// Mode 0: a page ends with OutputFlush. OutputFormFeed and kEventFormFeedPart
+// share the table's last row, whose code kStepRefused tells the caller that
+// the event does not exist in this mode at all.
 // clang-format off
 inline constexpr TransitionTable<22> kModeZero = {
     {0, 2, 4, 5, 7, 9, 13, 16, 21, 21, 19},
     {
-        Move(0, 1), End(kRefusedSequence),                          // event 0
-        Move(1, 2), End(kRefusedSequence),                          // event 1
-        End(kRefusedSequence),                                      // event 2
-        Move(2, 3), End(kRefusedSequence),                          // event 3
-        Move(3, 4), End(kRefusedSequence),                          // event 4
-        Move(4, 3), Move(5, 6), Move(7, 2), End(kRefusedSequence),  // event 5
-        Move(3, 7), Move(6, 7), End(kRefusedSequence),              // event 6
-        Move(3, 5), Move(6, 5), End(kRefusedSequence),              // event 7
-        Move(2, 0), End(kRefusedSequence),                          // event 10
-        End(kRefusedStep),                                          // events 8 and 9
+        Move(kStateIdle, kStateOpened), EndSequence(),                      // kEventBegin
+        Move(kStateOpened, kStateSetUp), EndSequence(),                     // kEventSetUp
+        EndSequence(),                                                      // kEventReserved
+        Move(kStateSetUp, kStatePageOpen), EndSequence(),                   // kEventPageStart
+        Move(kStatePageOpen, kStateLineSent), EndSequence(),                // kEventProduce
+        Move(kStateLineSent, kStatePageOpen),                               // kEventComplete
+            Move(kStateFlushPartSent, kStateFlushPartDone),
+            Move(kStatePageEnded, kStateSetUp), EndSequence(),
+        Move(kStatePageOpen, kStatePageEnded),                              // kEventFlush
+            Move(kStateFlushPartDone, kStatePageEnded), EndSequence(),
+        Move(kStatePageOpen, kStateFlushPartSent),                          // kEventFlushPart
+            Move(kStateFlushPartDone, kStateFlushPartSent), EndSequence(),
+        Move(kStateSetUp, kStateIdle), EndSequence(),                       // kEventEnd
+        End(kStepRefused),                          // kEventFormFeed, kEventFormFeedPart
     }};
 // clang-format on
 
@@ -61,18 +63,26 @@ inline constexpr TransitionTable<22> kModeZero = {
 inline constexpr TransitionTable<30> kModeOne = {
     {0, 2, 4, 5, 7, 9, 15, 18, 21, 24, 27},
     {
-        Move(8, 9), End(kRefusedSequence),                                     // event 0
-        Move(9, 10), End(kRefusedSequence),                                    // event 1
-        End(kRefusedSequence),                                                 // event 2
-        Move(10, 11), End(kRefusedSequence),                                   // event 3
-        Move(11, 12), End(kRefusedSequence),                                   // event 4
-        Move(12, 11), Move(13, 14), Move(15, 10), Move(17, 18), Move(16, 19),  // event 5
-            End(kRefusedSequence),
-        Move(10, 16), Move(18, 16), End(kRefusedSequence),                     // event 6
-        Move(10, 17), Move(18, 17), End(kRefusedSequence),                     // event 7
-        Move(11, 15), Move(14, 15), End(kRefusedSequence),                     // event 8
-        Move(11, 13), Move(14, 13), End(kRefusedSequence),                     // event 9
-        Move(9, 8), Move(19, 8), End(kRefusedSequence),                        // event 10
+        Move(kStateFeedIdle, kStateFeedEntered), EndSequence(),             // kEventBegin
+        Move(kStateFeedEntered, kStateFeedSetUp), EndSequence(),            // kEventSetUp
+        EndSequence(),                                                      // kEventReserved
+        Move(kStateFeedSetUp, kStateFeedPageOpen), EndSequence(),           // kEventPageStart
+        Move(kStateFeedPageOpen, kStateFeedLineSent), EndSequence(),        // kEventProduce
+        Move(kStateFeedLineSent, kStateFeedPageOpen),                       // kEventComplete
+            Move(kStateFeedPartSent, kStateFeedPartDone),
+            Move(kStatePageFed, kStateFeedSetUp),
+            Move(kStateFinalPartSent, kStateFinalPartDone),
+            Move(kStateJobFlushed, kStateJobEnded), EndSequence(),
+        Move(kStateFeedSetUp, kStateJobFlushed),                            // kEventFlush
+            Move(kStateFinalPartDone, kStateJobFlushed), EndSequence(),
+        Move(kStateFeedSetUp, kStateFinalPartSent),                         // kEventFlushPart
+            Move(kStateFinalPartDone, kStateFinalPartSent), EndSequence(),
+        Move(kStateFeedPageOpen, kStatePageFed),                            // kEventFormFeed
+            Move(kStateFeedPartDone, kStatePageFed), EndSequence(),
+        Move(kStateFeedPageOpen, kStateFeedPartSent),                       // kEventFormFeedPart
+            Move(kStateFeedPartDone, kStateFeedPartSent), EndSequence(),
+        Move(kStateFeedEntered, kStateFeedIdle),                            // kEventEnd
+            Move(kStateJobEnded, kStateFeedIdle), EndSequence(),
     }};
 // clang-format on
 
@@ -92,7 +102,7 @@ constexpr bool WellFormed(const TransitionTable<N>& table) {
   for (const TransitionRow& row : table.rows) {
     if (row.reserved != 0) return false;
     if (!IsEndRow(row) && (row.result != 0 || row.from < 0 || row.to < 0)) return false;
-    if (IsEndRow(row) && row.result >= 0) return false;
+    if (IsEndRow(row) && !IsRefusal(row.result)) return false;
   }
   return true;
 }
@@ -107,7 +117,7 @@ const TransitionRow& FindRow(const TransitionTable<N>& table, int16_t state, int
 
 const TransitionRow* RowFor(const CallState* callState, int16_t event) {
   if (event < 0 || event >= kEventCount) return nullptr;
-  if (callState->mode == 0) return &FindRow(kModeZero, callState->state, event);
+  if (callState->mode == kModePageFlush) return &FindRow(kModeZero, callState->state, event);
   return &FindRow(kModeOne, callState->state, event);
 }
 
@@ -119,8 +129,8 @@ uint16_t CallStateCreate(CallState** holder) noexcept {
   if (holder == nullptr) return kStepRefused;
   CallState* created = BlockAllocRecord<CallState>();
   if (created == nullptr) return kStepRefused;
-  created->state = 1;
-  created->mode = 0;
+  created->state = kStateOpened;
+  created->mode = kModePageFlush;
   *holder = created;
   return 0;
 }
@@ -129,10 +139,10 @@ uint16_t CallStateSetUpCheck(CallState** holder, const uint8_t* params) noexcept
   if (!Present(holder) || params == nullptr) return kStepRefused;
   CallState* callState = BlockLock(*holder);
   uint16_t status = kStepRefused;
-  if (callState->state == 1) {
+  if (callState->state == kStateOpened) {
     if (ParamsField(params, kParamSequenceMode) == 1) {
-      callState->mode = 1;
-      callState->state = 9;
+      callState->mode = kModeFormFeed;
+      callState->state = kStateFeedEntered;
     }
     status = 0;
   }
@@ -145,7 +155,7 @@ uint16_t CallStateCheck(CallState** holder, int16_t event) noexcept {
   const TransitionRow* row = RowFor(BlockLock(*holder), event);
   BlockUnlock(*holder);
   if (row == nullptr) return kStepRefused;
-  return static_cast<uint16_t>(row->result);
+  return row->result;
 }
 
 uint16_t CallStateCommit(CallState** holder, int16_t event) noexcept {

@@ -67,7 +67,7 @@ uint16_t ProduceNothing(OutputHandle* handle) noexcept {
   OutputContext* context = ContextOf(handle);
   if (context == nullptr) return OUTPUT_REFUSED;
   const uint16_t check = CallStateCheck(&context->callState, kEventProduce);
-  if ((check & 0x8000u) != 0) return check;
+  if (IsRefusal(check)) return check;
   CallStateCommit(&context->callState, kEventProduce);
   return OUTPUT_OK;
 }
@@ -110,7 +110,8 @@ uint16_t Acknowledge(OutputHandle* handle) noexcept {
 
 // OutputFlush and OutputFormFeed: end the page and hand back either the list
 // or the output descriptor. They move the call sequence on even when the
-// page's last band could not be written (0xff94); the list is then empty.
+// page's last band could not be written (OUTPUT_NO_MEMORY); the list is then
+// empty.
 template <typename Out>
 uint16_t EndPage(OutputHandle* handle, Out** out, int16_t event) noexcept {
   OutputContext* context = ContextOf(handle);

@@ -19,8 +19,8 @@ using testing::FailAllocation;
 using testing::LiveBlocks;
 
 struct Move {
-  int16_t from;
-  int16_t to;
+  CallStateId from;
+  CallStateId to;
 };
 
 struct EventRule {
@@ -28,35 +28,50 @@ struct EventRule {
   uint16_t refusal;
 };
 
-using ModeTable = std::array<EventRule, 11>;
+using ModeTable = std::array<EventRule, kEventCount>;
 
-// Written from the printers' call-sequence tables, one entry per event 0-10.
+// Written from the printers' call-sequence tables, one entry per event.
 const ModeTable kModeZero = {{
-    {{{0, 1}}, 0xff00},
-    {{{1, 2}}, 0xff00},
-    {{}, 0xff00},
-    {{{2, 3}}, 0xff00},
-    {{{3, 4}}, 0xff00},
-    {{{4, 3}, {5, 6}, {7, 2}}, 0xff00},
-    {{{3, 7}, {6, 7}}, 0xff00},
-    {{{3, 5}, {6, 5}}, 0xff00},
-    {{}, 0xffff},
-    {{}, 0xffff},
-    {{{2, 0}}, 0xff00},
+    {{{kStateIdle, kStateOpened}}, OUTPUT_SEQUENCE_REFUSED},        // kEventBegin
+    {{{kStateOpened, kStateSetUp}}, OUTPUT_SEQUENCE_REFUSED},       // kEventSetUp
+    {{}, OUTPUT_SEQUENCE_REFUSED},                                  // kEventReserved
+    {{{kStateSetUp, kStatePageOpen}}, OUTPUT_SEQUENCE_REFUSED},     // kEventPageStart
+    {{{kStatePageOpen, kStateLineSent}}, OUTPUT_SEQUENCE_REFUSED},  // kEventProduce
+    {{{kStateLineSent, kStatePageOpen},
+      {kStateFlushPartSent, kStateFlushPartDone},
+      {kStatePageEnded, kStateSetUp}},
+     OUTPUT_SEQUENCE_REFUSED},  // kEventComplete
+    {{{kStatePageOpen, kStatePageEnded}, {kStateFlushPartDone, kStatePageEnded}},
+     OUTPUT_SEQUENCE_REFUSED},  // kEventFlush
+    {{{kStatePageOpen, kStateFlushPartSent}, {kStateFlushPartDone, kStateFlushPartSent}},
+     OUTPUT_SEQUENCE_REFUSED},                               // kEventFlushPart
+    {{}, kStepRefused},                                      // kEventFormFeed
+    {{}, kStepRefused},                                      // kEventFormFeedPart
+    {{{kStateSetUp, kStateIdle}}, OUTPUT_SEQUENCE_REFUSED},  // kEventEnd
 }};
 
 const ModeTable kModeOne = {{
-    {{{8, 9}}, 0xff00},
-    {{{9, 10}}, 0xff00},
-    {{}, 0xff00},
-    {{{10, 11}}, 0xff00},
-    {{{11, 12}}, 0xff00},
-    {{{12, 11}, {13, 14}, {15, 10}, {17, 18}, {16, 19}}, 0xff00},
-    {{{10, 16}, {18, 16}}, 0xff00},
-    {{{10, 17}, {18, 17}}, 0xff00},
-    {{{11, 15}, {14, 15}}, 0xff00},
-    {{{11, 13}, {14, 13}}, 0xff00},
-    {{{9, 8}, {19, 8}}, 0xff00},
+    {{{kStateFeedIdle, kStateFeedEntered}}, OUTPUT_SEQUENCE_REFUSED},       // kEventBegin
+    {{{kStateFeedEntered, kStateFeedSetUp}}, OUTPUT_SEQUENCE_REFUSED},      // kEventSetUp
+    {{}, OUTPUT_SEQUENCE_REFUSED},                                          // kEventReserved
+    {{{kStateFeedSetUp, kStateFeedPageOpen}}, OUTPUT_SEQUENCE_REFUSED},     // kEventPageStart
+    {{{kStateFeedPageOpen, kStateFeedLineSent}}, OUTPUT_SEQUENCE_REFUSED},  // kEventProduce
+    {{{kStateFeedLineSent, kStateFeedPageOpen},
+      {kStateFeedPartSent, kStateFeedPartDone},
+      {kStatePageFed, kStateFeedSetUp},
+      {kStateFinalPartSent, kStateFinalPartDone},
+      {kStateJobFlushed, kStateJobEnded}},
+     OUTPUT_SEQUENCE_REFUSED},  // kEventComplete
+    {{{kStateFeedSetUp, kStateJobFlushed}, {kStateFinalPartDone, kStateJobFlushed}},
+     OUTPUT_SEQUENCE_REFUSED},  // kEventFlush
+    {{{kStateFeedSetUp, kStateFinalPartSent}, {kStateFinalPartDone, kStateFinalPartSent}},
+     OUTPUT_SEQUENCE_REFUSED},  // kEventFlushPart
+    {{{kStateFeedPageOpen, kStatePageFed}, {kStateFeedPartDone, kStatePageFed}},
+     OUTPUT_SEQUENCE_REFUSED},  // kEventFormFeed
+    {{{kStateFeedPageOpen, kStateFeedPartSent}, {kStateFeedPartDone, kStateFeedPartSent}},
+     OUTPUT_SEQUENCE_REFUSED},  // kEventFormFeedPart
+    {{{kStateFeedEntered, kStateFeedIdle}, {kStateJobEnded, kStateFeedIdle}},
+     OUTPUT_SEQUENCE_REFUSED},  // kEventEnd
 }};
 
 // States worth trying: every state of both tables, the end-row marker -1,
@@ -88,7 +103,7 @@ class CallStateTest : public ::testing::Test {
   // mode 0 selects the first table; any other value the second.
   void CheckAgainst(const ModeTable& table, int16_t mode) {
     for (int16_t state : StatesToTry()) {
-      for (int16_t event = 0; event < 11; ++event) {
+      for (int16_t event = 0; event < kEventCount; ++event) {
         SCOPED_TRACE(::testing::Message()
                      << "mode " << mode << " state " << state << " event " << event);
         const Move* move = FindMove(table[event], state);
@@ -96,8 +111,8 @@ class CallStateTest : public ::testing::Test {
         callState_->state = state;
         EXPECT_EQ(CallStateCheck(&callState_, event), move ? 0 : table[event].refusal);
         EXPECT_EQ(callState_->state, state) << "a check never moves";
-        EXPECT_EQ(CallStateCommit(&callState_, event), move ? 0 : 0xffff);
-        EXPECT_EQ(callState_->state, move ? move->to : state);
+        EXPECT_EQ(CallStateCommit(&callState_, event), move ? 0 : kStepRefused);
+        EXPECT_EQ(callState_->state, move ? static_cast<int16_t>(move->to) : state);
         EXPECT_EQ(callState_->mode, mode);
       }
     }
@@ -108,31 +123,32 @@ class CallStateTest : public ::testing::Test {
   BlockScope scope_;
 };
 
-TEST_F(CallStateTest, ModeZeroFollowsItsTable) { CheckAgainst(kModeZero, 0); }
+TEST_F(CallStateTest, ModeZeroFollowsItsTable) { CheckAgainst(kModeZero, kModePageFlush); }
 
 TEST_F(CallStateTest, ModeOneFollowsItsTable) {
-  CheckAgainst(kModeOne, 1);
+  CheckAgainst(kModeOne, kModeFormFeed);
   CheckAgainst(kModeOne, 2);
   CheckAgainst(kModeOne, -1);
 }
 
 TEST_F(CallStateTest, EventsOutsideTheRangeAreRefused) {
-  for (int16_t mode : {0, 1}) {
+  for (int16_t mode : {kModePageFlush, kModeFormFeed}) {
+    const int16_t open = mode == kModePageFlush ? kStatePageOpen : kStateFeedPageOpen;
     for (int event : {-1, 11, 12, INT16_MIN, INT16_MAX}) {
       SCOPED_TRACE(::testing::Message() << "mode " << mode << " event " << event);
       callState_->mode = mode;
-      callState_->state = mode == 0 ? 3 : 11;
-      EXPECT_EQ(CallStateCheck(&callState_, static_cast<int16_t>(event)), 0xffff);
-      EXPECT_EQ(CallStateCommit(&callState_, static_cast<int16_t>(event)), 0xffff);
-      EXPECT_EQ(callState_->state, mode == 0 ? 3 : 11);
+      callState_->state = open;
+      EXPECT_EQ(CallStateCheck(&callState_, static_cast<int16_t>(event)), kStepRefused);
+      EXPECT_EQ(CallStateCommit(&callState_, static_cast<int16_t>(event)), kStepRefused);
+      EXPECT_EQ(callState_->state, open);
       EXPECT_EQ(callState_->mode, mode);
     }
   }
 }
 
-TEST_F(CallStateTest, CreateStartsInStateOneModeZero) {
-  EXPECT_EQ(callState_->state, 1);
-  EXPECT_EQ(callState_->mode, 0);
+TEST_F(CallStateTest, CreateStartsOpenedInModeZero) {
+  EXPECT_EQ(callState_->state, kStateOpened);
+  EXPECT_EQ(callState_->mode, kModePageFlush);
   EXPECT_EQ(LiveBlocks(), baseline_ + 1);
 }
 
@@ -142,10 +158,10 @@ TEST(CallStateLifetime, FailedCreateLeavesThePointerAlone) {
   CallState sentinel{};
   CallState* holder = &sentinel;
   FailAllocation(1);
-  EXPECT_EQ(CallStateCreate(&holder), 0xffff);
+  EXPECT_EQ(CallStateCreate(&holder), kStepRefused);
   EXPECT_EQ(holder, &sentinel);
   EXPECT_EQ(LiveBlocks(), before);
-  EXPECT_EQ(CallStateCreate(nullptr), 0xffff);
+  EXPECT_EQ(CallStateCreate(nullptr), kStepRefused);
 }
 
 TEST(CallStateLifetime, FreeReleasesOnceAndNullsThePointer) {
@@ -165,13 +181,13 @@ TEST(CallStateLifetime, MissingRecordRefusesEverything) {
   CallState* none = nullptr;
   uint8_t params[OUTPUT_PARAMS_SIZE] = {};
   for (CallState** holder : {&none, static_cast<CallState**>(nullptr)}) {
-    EXPECT_EQ(CallStateSetUpCheck(holder, params), 0xffff);
-    EXPECT_EQ(CallStateCheck(holder, 1), 0xffff);
-    EXPECT_EQ(CallStateCommit(holder, 1), 0xffff);
+    EXPECT_EQ(CallStateSetUpCheck(holder, params), kStepRefused);
+    EXPECT_EQ(CallStateCheck(holder, kEventSetUp), kStepRefused);
+    EXPECT_EQ(CallStateCommit(holder, kEventSetUp), kStepRefused);
   }
 }
 
-TEST_F(CallStateTest, SetUpCheckEntersModeOneOnlyFromStateOne) {
+TEST_F(CallStateTest, SetUpCheckEntersModeOneOnlyWhenOpened) {
   struct Case {
     const char* name;
     int16_t state, mode;
@@ -180,15 +196,15 @@ TEST_F(CallStateTest, SetUpCheckEntersModeOneOnlyFromStateOne) {
     int16_t stateAfter, modeAfter;
   };
   const Case cases[] = {
-      {"sequence mode 1", 1, 0, 1, 0, 0, 9, 1},
-      {"sequence mode 0", 1, 0, 0, 0, 0, 1, 0},
-      {"sequence mode 2", 1, 0, 2, 0, 0, 1, 0},
-      {"sequence mode 256", 1, 0, 0, 1, 0, 1, 0},
-      {"sequence mode -1", 1, 0, 0xff, 0xff, 0, 1, 0},
-      {"job already set up", 2, 0, 1, 0, 0xffff, 2, 0},
-      {"mode 1 entered before", 9, 1, 1, 0, 0xffff, 9, 1},
-      {"state 0", 0, 0, 1, 0, 0xffff, 0, 0},
-      {"mode 1 job ended", 19, 1, 0, 0, 0xffff, 19, 1},
+      {"sequence mode 1", kStateOpened, 0, 1, 0, 0, kStateFeedEntered, 1},
+      {"sequence mode 0", kStateOpened, 0, 0, 0, 0, kStateOpened, 0},
+      {"sequence mode 2", kStateOpened, 0, 2, 0, 0, kStateOpened, 0},
+      {"sequence mode 256", kStateOpened, 0, 0, 1, 0, kStateOpened, 0},
+      {"sequence mode -1", kStateOpened, 0, 0xff, 0xff, 0, kStateOpened, 0},
+      {"job already set up", kStateSetUp, 0, 1, 0, kStepRefused, kStateSetUp, 0},
+      {"mode 1 entered before", kStateFeedEntered, 1, 1, 0, kStepRefused, kStateFeedEntered, 1},
+      {"idle", kStateIdle, 0, 1, 0, kStepRefused, kStateIdle, 0},
+      {"mode 1 job ended", kStateJobEnded, 1, 0, 0, kStepRefused, kStateJobEnded, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -203,10 +219,10 @@ TEST_F(CallStateTest, SetUpCheckEntersModeOneOnlyFromStateOne) {
     EXPECT_EQ(callState_->state, c.stateAfter);
     EXPECT_EQ(callState_->mode, c.modeAfter);
   }
-  callState_->state = 1;
-  callState_->mode = 0;
-  EXPECT_EQ(CallStateSetUpCheck(&callState_, nullptr), 0xffff);
-  EXPECT_EQ(callState_->state, 1);
+  callState_->state = kStateOpened;
+  callState_->mode = kModePageFlush;
+  EXPECT_EQ(CallStateSetUpCheck(&callState_, nullptr), kStepRefused);
+  EXPECT_EQ(callState_->state, kStateOpened);
 }
 
 // The two whole jobs the exported calls drive, event by event.
@@ -215,15 +231,25 @@ TEST_F(CallStateTest, WholeJobsRunThrough) {
     int16_t event;
     int16_t stateAfter;
   };
-  const std::vector<Step> modeZeroJob = {{1, 2}, {3, 3}, {4, 4}, {5, 3}, {4, 4}, {5, 3},
-                                         {6, 7}, {5, 2}, {3, 3}, {6, 7}, {5, 2}};
-  const std::vector<Step> modeOneJob = {{1, 10}, {3, 11}, {4, 12}, {5, 11}, {8, 15}, {5, 10},
-                                        {3, 11}, {8, 15}, {5, 10}, {6, 16}, {5, 19}};
+  const std::vector<Step> modeZeroJob = {
+      {kEventSetUp, kStateSetUp},        {kEventPageStart, kStatePageOpen},
+      {kEventProduce, kStateLineSent},   {kEventComplete, kStatePageOpen},
+      {kEventProduce, kStateLineSent},   {kEventComplete, kStatePageOpen},
+      {kEventFlush, kStatePageEnded},    {kEventComplete, kStateSetUp},
+      {kEventPageStart, kStatePageOpen}, {kEventFlush, kStatePageEnded},
+      {kEventComplete, kStateSetUp}};
+  const std::vector<Step> modeOneJob = {
+      {kEventSetUp, kStateFeedSetUp},        {kEventPageStart, kStateFeedPageOpen},
+      {kEventProduce, kStateFeedLineSent},   {kEventComplete, kStateFeedPageOpen},
+      {kEventFormFeed, kStatePageFed},       {kEventComplete, kStateFeedSetUp},
+      {kEventPageStart, kStateFeedPageOpen}, {kEventFormFeed, kStatePageFed},
+      {kEventComplete, kStateFeedSetUp},     {kEventFlush, kStateJobFlushed},
+      {kEventComplete, kStateJobEnded}};
   uint8_t params[OUTPUT_PARAMS_SIZE] = {};
   for (int mode = 0; mode < 2; ++mode) {
     SCOPED_TRACE(mode);
-    callState_->state = 1;
-    callState_->mode = 0;
+    callState_->state = kStateOpened;
+    callState_->mode = kModePageFlush;
     params[26] = static_cast<uint8_t>(mode);
     ASSERT_EQ(CallStateSetUpCheck(&callState_, params), 0);
     for (const Step& step : mode == 0 ? modeZeroJob : modeOneJob) {
@@ -233,7 +259,8 @@ TEST_F(CallStateTest, WholeJobsRunThrough) {
     }
   }
   // A mode 1 job that has ended accepts no event that a call issues.
-  for (int16_t event : {1, 3, 4, 5, 6, 8}) {
+  for (int16_t event :
+       {kEventSetUp, kEventPageStart, kEventProduce, kEventComplete, kEventFlush, kEventFormFeed}) {
     EXPECT_NE(CallStateCheck(&callState_, event), 0) << "event " << event;
   }
 }
