@@ -28,8 +28,17 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* The library's version, the same as its package's. INKBAND_VERSION_NUMBER
+ * grows with every release: 100 * (100 * major + minor) + patch. */
+#define INKBAND_VERSION_MAJOR 0
+#define INKBAND_VERSION_MINOR 1
+#define INKBAND_VERSION_PATCH 0
+#define INKBAND_VERSION_NUMBER \
+  ((INKBAND_VERSION_MAJOR * 100 + INKBAND_VERSION_MINOR) * 100 + INKBAND_VERSION_PATCH)
+
 /* Calling convention of the exported calls: __stdcall on 32-bit Windows, as
- * the original hosts expect; the platform default everywhere else. */
+ * the original hosts expect; the platform default everywhere else. A host
+ * that loads the library at run time declares its call pointers with it. */
 #if defined(_WIN32) && !defined(_WIN64)
 #define OUTPUT_CALL __stdcall
 #else
@@ -37,7 +46,8 @@
 #endif
 
 /* OUTPUT_EXPORT marks the ten exported calls. The library is built with
- * INKBAND_BUILDING_LIBRARY defined; hosts see the import form. */
+ * INKBAND_BUILDING_LIBRARY defined; hosts see the import form (a host that
+ * links a static build on Windows defines INKBAND_STATIC). */
 #if defined(_WIN32)
 #if defined(INKBAND_BUILDING_LIBRARY)
 #define OUTPUT_EXPORT __declspec(dllexport)
@@ -46,29 +56,34 @@
 #else
 #define OUTPUT_EXPORT __declspec(dllimport)
 #endif
-#else
+#elif defined(__GNUC__) || defined(__clang__)
 #define OUTPUT_EXPORT __attribute__((visibility("default")))
+#else
+#define OUTPUT_EXPORT
 #endif
 
+/* Layout checks of this header; the helpers are undefined at its end. */
 #ifdef __cplusplus
-#define OUTPUT_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
+#define INKBAND_PRIVATE_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
 extern "C" {
 #elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
-#define OUTPUT_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
+#define INKBAND_PRIVATE_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
 #else
 /* C99: a negative array size stops the compiler instead. */
-#define OUTPUT_ASSERT_NAME2(line) output_layout_check_##line
-#define OUTPUT_ASSERT_NAME(line) OUTPUT_ASSERT_NAME2(line)
-#define OUTPUT_STATIC_ASSERT(cond, msg) typedef char OUTPUT_ASSERT_NAME(__LINE__)[(cond) ? 1 : -1]
+#define INKBAND_PRIVATE_ASSERT_NAME2(line) inkband_private_layout_check_##line
+#define INKBAND_PRIVATE_ASSERT_NAME(line) INKBAND_PRIVATE_ASSERT_NAME2(line)
+#define INKBAND_PRIVATE_STATIC_ASSERT(cond, msg) \
+  typedef char INKBAND_PRIVATE_ASSERT_NAME(__LINE__)[(cond) ? 1 : -1]
 #endif
 
-/* Status codes. A set top bit means refusal or failure. */
-#define OUTPUT_OK 0x0000u                /* success */
-#define OUTPUT_VERSION 0x0106u           /* OutputOpen: success, the interface version */
-#define OUTPUT_OPEN_FAILED 0x8106u       /* OutputOpen: failure */
-#define OUTPUT_REFUSED 0xff80u           /* general refusal or failure */
-#define OUTPUT_NO_MEMORY 0xff94u         /* memory exhausted while writing commands */
-#define OUTPUT_SEQUENCE_REFUSED 0xff00u  /* call out of sequence (OutputProduce only) */
+/* Status codes, the result of every call. A set top bit means refusal or
+ * failure. Each call below lists the codes it can return. */
+#define OUTPUT_OK 0x0000u               /* success */
+#define OUTPUT_VERSION 0x0106u          /* OutputOpen: success, the interface version */
+#define OUTPUT_OPEN_FAILED 0x8106u      /* OutputOpen: failure */
+#define OUTPUT_REFUSED 0xff80u          /* general refusal or failure */
+#define OUTPUT_NO_MEMORY 0xff94u        /* memory exhausted while writing commands */
+#define OUTPUT_SEQUENCE_REFUSED 0xff00u /* call out of sequence (OutputProduce only) */
 
 /* The host keeps the context's address in a variable of its own and passes
  * the address of that variable to every call. */
@@ -78,7 +93,14 @@ typedef struct OutputContext* OutputHandle;
  * pointer-sized (4 bytes on 32-bit hosts). */
 #pragma pack(push, 1)
 
-/* One buffer to send: address and number of bytes. */
+/* One buffer to send: address and number of bytes.
+ *
+ * Lifetime of output: the buffers that a list describes, and the entries
+ * array itself, stay valid until the host's next OutputComplete (or
+ * OutputClose). After it the library reuses them: a host sends every listed
+ * buffer, in order, before it acknowledges the list, and keeps no address
+ * from it. The OutputList record and the OutputResult record themselves stay
+ * at their addresses for the whole job. */
 typedef struct OutputChunk {
   uint8_t* bytes;
   uint16_t length;
@@ -140,53 +162,168 @@ typedef struct OutputParams {
 
 #define OUTPUT_PARAMS_SIZE 190
 
-OUTPUT_STATIC_ASSERT(sizeof(OutputParams) == OUTPUT_PARAMS_SIZE, "OutputParams is 190 bytes");
-OUTPUT_STATIC_ASSERT(offsetof(OutputParams, mediaCode) == 2, "mediaCode at 2");
-OUTPUT_STATIC_ASSERT(offsetof(OutputParams, greyMode) == 16, "greyMode at 16");
-OUTPUT_STATIC_ASSERT(offsetof(OutputParams, bandResolution) == 22, "bandResolution at 22");
-OUTPUT_STATIC_ASSERT(offsetof(OutputParams, sequenceMode) == 26, "sequenceMode at 26");
-OUTPUT_STATIC_ASSERT(offsetof(OutputParams, qualityCode) == 94, "qualityCode at 94");
-OUTPUT_STATIC_ASSERT(offsetof(OutputParams, fourPlaneOverride) == 108, "fourPlaneOverride at 108");
-OUTPUT_STATIC_ASSERT(offsetof(OutputParams, rCommandMode) == 160, "rCommandMode at 160");
+INKBAND_PRIVATE_STATIC_ASSERT(sizeof(OutputParams) == OUTPUT_PARAMS_SIZE,
+                              "OutputParams is 190 bytes");
+INKBAND_PRIVATE_STATIC_ASSERT(offsetof(OutputParams, mediaCode) == 2, "mediaCode at 2");
+INKBAND_PRIVATE_STATIC_ASSERT(offsetof(OutputParams, greyMode) == 16, "greyMode at 16");
+INKBAND_PRIVATE_STATIC_ASSERT(offsetof(OutputParams, bandResolution) == 22, "bandResolution at 22");
+INKBAND_PRIVATE_STATIC_ASSERT(offsetof(OutputParams, sequenceMode) == 26, "sequenceMode at 26");
+INKBAND_PRIVATE_STATIC_ASSERT(offsetof(OutputParams, qualityCode) == 94, "qualityCode at 94");
+INKBAND_PRIVATE_STATIC_ASSERT(offsetof(OutputParams, fourPlaneOverride) == 108,
+                              "fourPlaneOverride at 108");
+INKBAND_PRIVATE_STATIC_ASSERT(offsetof(OutputParams, rCommandMode) == 160, "rCommandMode at 160");
 
-#define OUTPUT_ADDR_SIZE sizeof(void*)
-OUTPUT_STATIC_ASSERT(sizeof(OutputChunk) == OUTPUT_ADDR_SIZE + 2, "OutputChunk: address, length");
-OUTPUT_STATIC_ASSERT(offsetof(OutputChunk, length) == OUTPUT_ADDR_SIZE, "OutputChunk.length");
-OUTPUT_STATIC_ASSERT(sizeof(OutputList) == 2 + OUTPUT_ADDR_SIZE, "OutputList: count, entries");
-OUTPUT_STATIC_ASSERT(offsetof(OutputList, entries) == 2, "OutputList.entries unaligned at 2");
-OUTPUT_STATIC_ASSERT(sizeof(OutputResult) == 4 * OUTPUT_ADDR_SIZE, "OutputResult: four addresses");
-OUTPUT_STATIC_ASSERT(sizeof(PlaneLine) == OUTPUT_ADDR_SIZE + 6, "PlaneLine: data, 3 x 16 bit");
-OUTPUT_STATIC_ASSERT(offsetof(PlaneLine, width) == OUTPUT_ADDR_SIZE, "PlaneLine.width");
-OUTPUT_STATIC_ASSERT(offsetof(LineInput, planes) == 4, "LineInput.planes at 4");
-OUTPUT_STATIC_ASSERT(sizeof(LineInput) == 4 + OUTPUT_MAX_PLANES * (OUTPUT_ADDR_SIZE + 6),
-                     "LineInput: line number, seven plane lines");
-#if UINTPTR_MAX == 0xffffffffu
-OUTPUT_STATIC_ASSERT(sizeof(OutputChunk) == 6 && sizeof(OutputList) == 6, "32-bit host records");
-OUTPUT_STATIC_ASSERT(sizeof(OutputResult) == 16 && sizeof(LineInput) == 74, "32-bit host records");
-#elif UINTPTR_MAX == 0xffffffffffffffffu
-OUTPUT_STATIC_ASSERT(sizeof(OutputChunk) == 10 && sizeof(OutputList) == 10, "64-bit records");
-OUTPUT_STATIC_ASSERT(sizeof(OutputResult) == 32 && sizeof(LineInput) == 102, "64-bit records");
+#define INKBAND_PRIVATE_ADDR_SIZE sizeof(void*)
+INKBAND_PRIVATE_STATIC_ASSERT(sizeof(OutputChunk) == INKBAND_PRIVATE_ADDR_SIZE + 2,
+                              "OutputChunk: address, length");
+INKBAND_PRIVATE_STATIC_ASSERT(offsetof(OutputChunk, length) == INKBAND_PRIVATE_ADDR_SIZE,
+                              "OutputChunk.length");
+INKBAND_PRIVATE_STATIC_ASSERT(sizeof(OutputList) == 2 + INKBAND_PRIVATE_ADDR_SIZE,
+                              "OutputList: count, entries");
+INKBAND_PRIVATE_STATIC_ASSERT(offsetof(OutputList, entries) == 2,
+                              "OutputList.entries unaligned at 2");
+INKBAND_PRIVATE_STATIC_ASSERT(sizeof(OutputResult) == 4 * INKBAND_PRIVATE_ADDR_SIZE,
+                              "OutputResult: four addresses");
+INKBAND_PRIVATE_STATIC_ASSERT(sizeof(PlaneLine) == INKBAND_PRIVATE_ADDR_SIZE + 6,
+                              "PlaneLine: data, 3 x 16 bit");
+INKBAND_PRIVATE_STATIC_ASSERT(offsetof(PlaneLine, width) == INKBAND_PRIVATE_ADDR_SIZE,
+                              "PlaneLine.width");
+INKBAND_PRIVATE_STATIC_ASSERT(offsetof(LineInput, planes) == 4, "LineInput.planes at 4");
+INKBAND_PRIVATE_STATIC_ASSERT(sizeof(LineInput) ==
+                                  4 + OUTPUT_MAX_PLANES * (INKBAND_PRIVATE_ADDR_SIZE + 6),
+                              "LineInput: line number, seven plane lines");
+#if defined(UINTPTR_MAX) && UINTPTR_MAX == 0xffffffffu
+INKBAND_PRIVATE_STATIC_ASSERT(sizeof(OutputChunk) == 6 && sizeof(OutputList) == 6,
+                              "32-bit host records");
+INKBAND_PRIVATE_STATIC_ASSERT(sizeof(OutputResult) == 16 && sizeof(LineInput) == 74,
+                              "32-bit host records");
+#elif defined(UINTPTR_MAX) && UINTPTR_MAX == 0xffffffffffffffffu
+INKBAND_PRIVATE_STATIC_ASSERT(sizeof(OutputChunk) == 10 && sizeof(OutputList) == 10,
+                              "64-bit records");
+INKBAND_PRIVATE_STATIC_ASSERT(sizeof(OutputResult) == 32 && sizeof(LineInput) == 102,
+                              "64-bit records");
 #endif
 
+/* The ten calls.
+ *
+ * Every argument is one slot; the first is always the address of the host's
+ * OutputHandle variable. Slots without a name (a, b, c) are never read. A
+ * call made out of order is refused before it touches anything: it returns
+ * its refusal code and changes nothing, no variable of the host included.
+ * Calls on one job must not overlap; separate jobs are independent.
+ *
+ * After OUTPUT_NO_MEMORY from OutputProduceTwo the call sequence has not
+ * moved on: the host either sends the same line again, which gives the
+ * stream of a run without the failure, or goes on with the next line or the
+ * page's end. OutputFlush and OutputFormFeed move the sequence on even when
+ * they answer OUTPUT_NO_MEMORY; OutputComplete follows them as always. */
+
 /* Job set-up and tear-down. */
+
+/* Creates a job and stores its handle in *handle (set to NULL first).
+ *   handle  address of the host's OutputHandle variable
+ * Returns OUTPUT_VERSION on success; OUTPUT_OPEN_FAILED when handle is NULL
+ * (nothing written) or memory is exhausted (*handle is then NULL and nothing
+ * is kept). */
 OUTPUT_EXPORT uint16_t OUTPUT_CALL OutputOpen(OutputHandle* handle);
+
+/* Sets the job up, once, right after OutputOpen: chooses the call-sequence
+ * mode (sequenceMode 1: pages end with OutputFormFeed and OutputFlush ends the
+ * job; otherwise pages end with OutputFlush), the band height and the planes
+ * of the job from the plane table, and allocates the job's stores.
+ *   settings   address of a 190-byte OutputParams, read whole and copied;
+ *              only its named fields are interpreted
+ *   modelCode  the printer model, 410 to 413, in the low 16 bits of the slot
+ * Returns OUTPUT_OK, or OUTPUT_REFUSED when there is no job, settings is
+ * NULL, the job is already set up, the model code is out of range, the plane
+ * table has no planes for the media, grey mode and quality, or memory is
+ * exhausted. A refused call leaves the sequence where it was, with one
+ * exception: a record with sequenceMode 1 switches the job to form-feed mode
+ * before the model code is checked, and after such a failure only OutputClose
+ * is useful. Otherwise the host may call OutputInitTwo again. */
 OUTPUT_EXPORT uint16_t OUTPUT_CALL OutputInitTwo(OutputHandle* handle, const void* settings,
                                                  int32_t modelCode);
+
+/* The set-up call of an older interface: reads neither slot, changes nothing
+ * and always returns OUTPUT_REFUSED. Hosts use OutputInitTwo. */
 OUTPUT_EXPORT uint16_t OUTPUT_CALL OutputInit(uintptr_t a, uintptr_t b);
+
+/* Ends the job in any state and releases everything it holds, listed
+ * buffers included; *handle becomes NULL.
+ * Returns OUTPUT_OK, also when handle or *handle is NULL (nothing done). */
 OUTPUT_EXPORT uint16_t OUTPUT_CALL OutputClose(OutputHandle* handle);
 
 /* Pages and lines. */
+
+/* Starts a page, after set-up or after the previous page's end was
+ * acknowledged.
+ *   settings  address of a 190-byte OutputParams for the page, copied; of it
+ *             only rCommandMode is used (the page header's ESC ( r; 10 gives
+ *             none). Planes, band height and mode stay as set up.
+ * Returns OUTPUT_OK, or OUTPUT_REFUSED when there is no job, settings is NULL
+ * or the call is out of sequence. */
 OUTPUT_EXPORT uint16_t OUTPUT_CALL OutputInitPart(OutputHandle* handle, const void* settings);
+
+/* A producing step that hands over nothing and hands back no list; like any
+ * producing call it is acknowledged with OutputComplete.
+ * Returns OUTPUT_OK, OUTPUT_REFUSED when there is no job, or
+ * OUTPUT_SEQUENCE_REFUSED when the call is out of sequence. */
 OUTPUT_EXPORT uint16_t OUTPUT_CALL OutputProduce(OutputHandle* handle, uintptr_t a, uintptr_t b);
+
+/* Hands over one raster line of the open page, every plane at once, and
+ * hands back the commands it produced (often none: a band is written when it
+ * is complete).
+ *   line     address of a LineInput: the line's number on the page and one
+ *            PlaneLine per plane of the job, in the job's bits per pixel (1,
+ *            2 or 4; the first pixel in the most significant bits). Read only
+ *            during the call.
+ *   listOut  address of a variable that receives the address of the job's
+ *            OutputList on success
+ * Returns OUTPUT_OK; OUTPUT_REFUSED when there is no job, line or listOut is
+ * NULL, the call is out of sequence (one producing call per OutputComplete)
+ * or the line would make a band's data for a plane longer than 65535 bytes;
+ * OUTPUT_NO_MEMORY when a command buffer could not be allocated. On any
+ * failure *listOut is not written, nothing of the line is stored and the
+ * sequence does not move on; bands that the call completed before running
+ * out of memory reach the host with the next list. */
 OUTPUT_EXPORT uint16_t OUTPUT_CALL OutputProduceTwo(OutputHandle* handle, const LineInput* line,
                                                     OutputList** listOut);
+
+/* Acknowledges the list (or descriptor) of the previous producing or
+ * page-ending call: the host has sent every buffer, which the library may
+ * now reuse.
+ * Returns OUTPUT_OK, or OUTPUT_REFUSED when there is no job or no output
+ * awaits acknowledgement (after a failed OutputProduceTwo, for example). */
 OUTPUT_EXPORT uint16_t OUTPUT_CALL OutputComplete(OutputHandle* handle, uintptr_t a);
+
+/* Ends the page (form-feed mode: ends the job, after the last page's
+ * OutputFormFeed was acknowledged) and hands back the commands of its last,
+ * partly filled band.
+ *   listOut  address of a variable that receives the address of the job's
+ *            OutputList
+ * Returns OUTPUT_OK; OUTPUT_REFUSED when there is no job, listOut is NULL or
+ * the call is out of sequence (*listOut not written, nothing changed);
+ * OUTPUT_NO_MEMORY when the last band could not be written: *listOut is
+ * still written, the list is empty and the sequence moves on. */
 OUTPUT_EXPORT uint16_t OUTPUT_CALL OutputFlush(OutputHandle* handle, OutputList** listOut);
+
+/* Form-feed mode only: ends the page like OutputFlush, but hands back the
+ * job's OutputResult, whose list field leads to the OutputList.
+ *   resultOut  address of a variable that receives the OutputResult's address
+ * Returns OUTPUT_OK; OUTPUT_REFUSED when there is no job, resultOut is NULL,
+ * the job is not in form-feed mode or the call is out of sequence
+ * (*resultOut not written, nothing changed); OUTPUT_NO_MEMORY as for
+ * OutputFlush: *resultOut written, the list empty, the sequence moved on. */
 OUTPUT_EXPORT uint16_t OUTPUT_CALL OutputFormFeed(OutputHandle* handle, OutputResult** resultOut,
                                                   uintptr_t c);
 
 #ifdef __cplusplus
 }
 #endif
+
+#undef INKBAND_PRIVATE_STATIC_ASSERT
+#undef INKBAND_PRIVATE_ASSERT_NAME
+#undef INKBAND_PRIVATE_ASSERT_NAME2
+#undef INKBAND_PRIVATE_ADDR_SIZE
 
 #endif /* INKBAND_OUTPUT_H */
