@@ -1,14 +1,18 @@
 // The stream reader and the stream inspector on arbitrary bytes.
 //
 // Input: a job selector byte (which planes and packing the inspector is told
-// the stream has), a flags byte (bit 0: decode every band to rasters, bit 1:
-// also format the report as text and JSON), then the stream.
+// the stream has), a flags byte (bit 0: decode every band to rasters and draw
+// small pages' previews, bit 1: also format the report as text and JSON; bits
+// 2-4: the preview's shrink factor less one), then the stream.
 //
 // Checked: nothing is read outside the stream (the sanitizers); every offset
 // and length that the reader reports lies inside the stream; the inspector,
 // which checks meaning on top of the reader's framing, never accepts a
 // stream that the reader refuses, and agrees with it on the pages; decoded
-// rasters have the size their page report gives.
+// rasters have the size their page report gives, and their previews the size
+// the shrink factor gives; the report's text and JSON are printable ASCII,
+// whatever bytes the stream holds.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "image/host_error.h"
+#include "inspect/ink_preview.h"
 #include "inspect/stream_inspector.h"
 #include "inspect/stream_reader.h"
 #include "print/job_settings.h"
@@ -41,6 +46,12 @@ constexpr JobChoice kJobs[] = {
     {411, 28, 0, 0, 0, 0},   // seven planes
     {410, 0, 0, 0, 0, 1},    // four six-level planes
 };
+
+void CheckPrintable(const std::string& text) {
+  for (const char c : text) {
+    if ((c < 0x20 || c > 0x7e) && c != '\n') Fail("a report byte that is not printable ASCII");
+  }
+}
 
 void CheckReader(const StreamContents& contents, size_t size) {
   if (contents.fault && contents.fault->offset > size) Fail("reader fault beyond the stream");
@@ -71,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const JobChoice& choice = kJobs[data[0] % (sizeof(kJobs) / sizeof(kJobs[0]))];
   const bool decode = (data[1] & 1) != 0;
   const bool format = (data[1] & 2) != 0;
+  const int shrink = 1 + ((data[1] >> 2) & 7);
   // The stream in a block of its own size, so that a read past it is caught.
   const std::vector<uint8_t> stream(data + 2, data + size);
   const uint8_t* bytes = stream.empty() ? nullptr : stream.data();
@@ -88,8 +100,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const StreamContents contents = ReadCommandStream(bytes, stream.size());
   CheckReader(contents, stream.size());
 
-  const StreamReport report = InspectStream(bytes, stream.size(), layout, decode);
-  if (report.bytes != stream.size()) Fail("report size differs from the stream's");
+  StreamReport report;
+  try {
+    report = InspectStream(bytes, stream.size(), layout, decode);
+  } catch (const HostError&) {
+    return 0;  // a page too large to decode in memory
+  }
+  if (report.bytes > stream.size()) Fail("report size beyond the stream's");
+  if (!report.fault && report.bytes != stream.size()) Fail("a sound stream not read whole");
   if (report.fault && report.fault->offset > stream.size()) Fail("fault beyond the stream");
   if (!report.fault) {
     if (contents.fault) Fail("the inspector accepted a stream that the reader refuses");
@@ -104,11 +122,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (r.bytes.size() != static_cast<size_t>(r.planeCount) * static_cast<size_t>(r.lines) *
                               static_cast<size_t>(r.lineBytes))
       Fail("raster size differs from its dimensions");
+    if (r.bytes.size() > (1u << 20)) continue;
+    const RasterImage preview = RenderInks(r, layout, shrink);
+    const int width = std::max(r.Pixels(), 1), height = std::max(r.lines, 1);
+    if (preview.width != (width + shrink - 1) / shrink ||
+        preview.height != (height + shrink - 1) / shrink)
+      Fail("preview size differs from the shrunk page's");
   }
   if (format && report.pages.size() < 64) {
     const std::string text = FormatReport(report, layout);
     const std::string json = FormatReportJson(report, layout);
     if (text.empty() || json.empty() || json.front() != '{') Fail("empty or malformed report text");
+    CheckPrintable(text);
+    CheckPrintable(json);
   }
   return 0;
 }

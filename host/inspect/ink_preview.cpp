@@ -1,17 +1,12 @@
 #include "inspect/ink_preview.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "inspect/preview_renderer.h"
 #include "print/ink_separation.h"
 
 namespace inkband::host {
-
-namespace {
-
-// How much of each RGB channel a full-density dot of the ink absorbs, /255.
-struct InkFilter {
-  int r, g, b;
-};
 
 InkFilter FilterOf(char ink) {
   switch (ink) {
@@ -32,34 +27,26 @@ InkFilter FilterOf(char ink) {
   }
 }
 
-}  // namespace
-
 RasterImage RenderInks(const PlaneRasters& planes, const JobLayout& layout, int shrink,
                        int paperWidth, int paperHeight) {
   const int width = std::max({planes.Pixels(), paperWidth, 1});
   const int height = std::max({planes.lines, paperHeight, 1});
-  RasterImage image(width, height, PixelFormat::kRgb);
-  std::fill(image.pixels.begin(), image.pixels.end(), 0xff);
+  constexpr int kBandRows = 16;
+  RasterImage image(static_cast<int>(PreviewRenderer::Shrunk(width, std::max(shrink, 1))),
+                    static_cast<int>(PreviewRenderer::Shrunk(height, std::max(shrink, 1))),
+                    PixelFormat::kRgb);
+  int y = 0;
+  PreviewRenderer renderer(layout, width, height, shrink, kBandRows, [&](const uint8_t* rgb) {
+    std::memcpy(image.Row(y++), rgb, image.RowBytes());
+  });
   const int count = std::min(planes.planeCount, layout.planeCount);
-  for (int p = 0; p < count; ++p) {
-    const InkFilter filter = FilterOf(layout.planes[p].ink);
-    const int top = std::max<int>(layout.planes[p].levels - 1, 1);
-    for (int y = 0; y < planes.lines; ++y) {
-      uint8_t* row = image.Row(y);
-      for (int x = 0; x < planes.Pixels(); ++x) {
-        const int level = std::min(planes.Pixel(p, y, x), top);
-        if (level == 0) continue;
-        // Transmission of each channel through this dot, applied multiplicatively.
-        const int channel[3] = {filter.r, filter.g, filter.b};
-        for (int c = 0; c < 3; ++c) {
-          const int absorbed = channel[c] * level / top;  // of 255
-          uint8_t& value = row[x * 3 + c];
-          value = static_cast<uint8_t>((value * (255 - absorbed) + 127) / 255);
-        }
-      }
+  for (int line = 0; line < planes.lines; ++line) {
+    for (int p = 0; p < count; ++p) {
+      renderer.Line(p, line, planes.Line(p, line), static_cast<size_t>(planes.lineBytes));
     }
   }
-  return ShrinkBy(image, shrink);
+  renderer.Finish();
+  return image;
 }
 
 }  // namespace inkband::host

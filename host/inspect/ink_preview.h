@@ -10,9 +10,17 @@
 
 namespace inkband::host {
 
+// How much of each RGB channel a full-density dot of the ink absorbs, /255.
+struct InkFilter {
+  int r, g, b;
+};
+
+InkFilter FilterOf(char ink);
+
 // An RGB image of the planes at one pixel per dot, on paper of at least
 // paperWidth x paperHeight dots (the stream does not record the blank right
-// and bottom margins), shrunk by an integer factor (block averages).
+// and bottom margins), shrunk by an integer factor (block averages). Drawn
+// by PreviewRenderer, as the inspector's previews are.
 RasterImage RenderInks(const PlaneRasters& planes, const JobLayout& layout, int shrink = 1,
                        int paperWidth = 0, int paperHeight = 0);
 

@@ -9,8 +9,14 @@
 // starts with ESC ( I, its bands follow ESC ( J and ESC ( L, and every band
 // has one ESC ( F per colour letter. The first fault ends the reading and is
 // reported with its byte offset; whatever was read before it stays in the
-// result. The reader never reads outside the given bytes, and what it stores
-// grows at most linearly with the input.
+// result.
+//
+// Two ways in. ReadCommandStream over a StreamSource reads as it goes and
+// hands every command and every band plane to a visitor while it is read: it
+// holds one command at a time (at most 64 KB), whatever the stream's length,
+// and stops at the first fault without reading further. ReadCommandStream
+// over bytes in memory collects the whole structure (it grows linearly with
+// the input), for tests and small streams.
 //
 // Decoding the lines back to pixels (PackBits, then dot codes for packed
 // planes) is left to the caller, who knows the job's planes; see
@@ -40,6 +46,85 @@ struct EncodedLine {
   size_t length = 0;
 };
 
+struct StreamFault {
+  size_t offset = 0;    // of the byte where the fault was found
+  std::string problem;  // one line, for people; stream bytes in it are escaped
+};
+
+// ---- Reading as it goes ----
+
+// Where the stream's bytes come from.
+class StreamSource {
+ public:
+  virtual ~StreamSource() = default;
+  // Copies up to n of the next bytes to out; fewer only at the end.
+  virtual size_t Read(uint8_t* out, size_t n) = 0;
+};
+
+class MemorySource : public StreamSource {
+ public:
+  MemorySource(const uint8_t* data, size_t size) : data_(data), size_(data ? size : 0) {}
+  size_t Read(uint8_t* out, size_t n) override;
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t at_ = 0;
+};
+
+// What the reader knows of the page it is in, up to the command at hand.
+struct PageFraming {
+  int64_t number = 0;   // 1-based
+  size_t offset = 0;    // of ESC ( I
+  size_t end = 0;       // one past the page's last command so far
+  int bandHeight = 0;   // from ESC ( J; 0 before it
+  int rCommand = -1;    // the second body byte of ESC ( r; -1 without one
+  std::string colours;  // bytes of ESC ( L as they stand; empty without one
+  int64_t commands = 0;
+  int64_t bandsWritten = 0;  // bands with all their planes
+  int64_t skippedBands = 0;  // all blank bands announced on the page
+  int64_t nextBand = 0;      // one past the last band written
+};
+
+// A command with its body, which stays valid only during the visitor's call.
+struct CommandView : StreamCommand {
+  const uint8_t* body = nullptr;
+};
+
+// One plane's ESC ( F of a band. lines is empty for an empty body, otherwise
+// it has one entry per band position; a line's bytes are
+// command.body + (line.offset - command.bodyOffset).
+struct BandPlaneView {
+  const CommandView& command;
+  const std::vector<EncodedLine>& lines;
+  int64_t band;        // band number on the page, counted from 0
+  int64_t skipBefore;  // blank bands announced right before the band
+  size_t bandOffset;   // of the band's first command (a skip, the colour list or ESC ( F)
+  size_t plane;        // in colour-list order
+};
+
+// The visitor may throw a StreamFault to end the reading with that fault.
+class StreamVisitor {
+ public:
+  virtual ~StreamVisitor() = default;
+  // Every command once the reader has placed it, ESC ( I first on its page.
+  virtual void Command(const PageFraming&, const CommandView&) {}
+  // Every ESC ( F, right after its Command.
+  virtual void BandPlane(const PageFraming&, const BandPlaneView&) {}
+  // When the page has ended: whole is false when a fault cut it short.
+  virtual void PageEnd(const PageFraming&, bool /*whole*/) {}
+};
+
+struct StreamEnd {
+  size_t bytes = 0;   // taken from the source
+  int64_t pages = 0;  // pages begun
+  std::optional<StreamFault> fault;
+};
+
+StreamEnd ReadCommandStream(StreamSource& source, StreamVisitor& visitor);
+
+// ---- The whole structure, from memory ----
+
 // One plane's ESC ( F of a band. lines is empty for an empty body, otherwise
 // it has one entry per band position.
 struct PlaneBandData {
@@ -63,11 +148,6 @@ struct StreamPage {
   std::vector<StreamCommand> commands;
   std::vector<StreamBand> bands;
   int64_t skippedBands = 0;  // all blank bands announced on the page
-};
-
-struct StreamFault {
-  size_t offset = 0;    // of the byte where the fault was found
-  std::string problem;  // one line, for people
 };
 
 struct StreamContents {

@@ -94,7 +94,8 @@ TEST_F(Tool, PrintsImagesAndInspectsTheStream) {
   }
   const Outcome json = Inkband({"inspect", At("job.prn"), "--json"});
   EXPECT_EQ(json.status, 0);
-  EXPECT_EQ(json.out.rfind("{\"bytes\": ", 0), 0u) << json.out;
+  EXPECT_EQ(json.out.rfind("{\"job\": ", 0), 0u) << json.out;
+  EXPECT_NE(json.out.find("\"sound\": true"), std::string::npos) << json.out;
   // Standard output carries the same stream as the file.
   const Outcome piped = Inkband({"print", At("ramp.png"), At("field.ppm"), "-o", "-", "-q"});
   EXPECT_EQ(piped.status, 0);

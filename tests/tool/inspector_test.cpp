@@ -100,6 +100,18 @@ TEST(StreamInspector, ReportsTheFirstFaultAndWhere) {
       {"raster skip inside a band", plain,
        Cat({kHeader, kSix, EmptyPlanes(2), {0x1B, 0x28, 0x65, 0x02, 0x00, 0x00, 0x01}}),
        19 + 11 + 10, "band 0 has 2 of 6 planes"},
+      // What a complete job needs: a page, a whole page header, whole bands.
+      {"empty stream", grey, {}, 0, "empty stream: a job has at least one page"},
+      {"page header cut by the end", grey, Bytes(kHeader.begin(), kHeader.begin() + 6), 6,
+       "ESC ( I not followed by ESC ( J"},
+      {"page header cut by the next page", grey,
+       Cat({Bytes(kHeader.begin(), kHeader.begin() + 6), kHeader}), 6,
+       "ESC ( I not followed by ESC ( J"},
+      {"page ends after its colour list", grey, Cat({kHeader, kBlack}), 19 + 6,
+       "colour list without band data"},
+      {"stream ends inside a band body", grey,
+       Cat({kHeader, kBlack, {0x1B, 0x28, 0x46, 0x10, 0x00}, Bytes(9, 0x80)}), 19 + 6,
+       "runs past the end"},
   };
   for (const Case& c : cases) {
     const StreamReport report = InspectStream(c.stream.data(), c.stream.size(), c.layout, true);
@@ -146,6 +158,85 @@ TEST(StreamInspector, SummarisesWhatItRead) {
   const std::string json = FormatReportJson(report, grey);
   EXPECT_NE(json.find("\"bands_skipped\": 2"), std::string::npos) << json;
   EXPECT_NE(json.find("\"fault\": null"), std::string::npos) << json;
+}
+
+// A job whose pages have no ink is each page's header alone, as the library
+// writes it; it is sound, and the report says that nothing is inked.
+TEST(StreamInspector, PagesWithoutInkAreSound) {
+  const JobCase job{"plain", 410, 0, 0};
+  const PrintedJob printed = PrintImages(
+      SettingsOf(job),
+      {Solid(40, 20, PixelFormat::kRgb, {255, 255, 255}), Solid(8, 3, PixelFormat::kGrey, {255})});
+  ASSERT_EQ(printed.stream.size(), 2 * kHeader.size());
+  const StreamReport report =
+      InspectStream(printed.stream.data(), printed.stream.size(), printed.layout, false);
+  ASSERT_FALSE(report.fault) << report.fault->problem;
+  EXPECT_EQ(report.pages.size(), 2u);
+  EXPECT_FALSE(report.inked);
+  const std::string text = FormatReport(report, printed.layout);
+  EXPECT_NE(text.find("2 pages, job CMYKcm at 4 bits per pixel: sound, no ink on any page"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(FormatReportJson(report, printed.layout).find("\"inked\": false, \"sound\": true"),
+            std::string::npos);
+}
+
+// Bytes of the stream are echoed escaped and bounded: a colour list of
+// terminal control sequences and bytes that are not UTF-8 reaches neither
+// the text nor the JSON report as it stands.
+TEST(StreamInspector, EchoesStreamBytesEscapedAndBounded) {
+  const JobLayout grey = Layout({"grey one plane", 410, 7, 15, true});
+  Bytes letters = {0x1B, '[', '2', 'J', 0xFF, 0xC3, '\\', 'K'};
+  letters.insert(letters.end(), 300, 'Q');
+  const Bytes list = Cat({{0x1B, 0x28, 0x4C, static_cast<uint8_t>(letters.size()),
+                           static_cast<uint8_t>(letters.size() >> 8)},
+                          letters});
+  const Bytes stream = Cat({kHeader, list, EmptyPlanes(1)});
+  const StreamReport report = InspectStream(stream.data(), stream.size(), grey, false);
+  ASSERT_TRUE(report.fault);
+  EXPECT_EQ(report.fault->problem,
+            "colour list '\\x1b[2J\\xff\\xc3\\\\KQQQQQQQQ... (308 bytes)' is none of K, CMYK, "
+            "CMYKcm, CMYKcmR");
+  // A command letter that is no letter, before any page.
+  const Bytes stray = {0x1B, 0x28, 0x9B, 0x00, 0x00};
+  const StreamReport before = InspectStream(stray.data(), stray.size(), grey, false);
+  ASSERT_TRUE(before.fault);
+  EXPECT_EQ(before.fault->problem, "ESC ( \\x9b before the first ESC ( I");
+  for (const StreamReport* r : {&report, &before}) {
+    for (const std::string& out : {FormatReport(*r, grey), FormatReportJson(*r, grey)}) {
+      for (const char c : out) {
+        ASSERT_TRUE((c >= 0x20 && c < 0x7f) || c == '\n') << int(static_cast<uint8_t>(c)) << out;
+      }
+    }
+  }
+}
+
+// The inspection reads as it goes: it takes from its source no more than the
+// command at hand, and stops at the first fault, however much follows.
+TEST(StreamInspector, ReadsOnlyUpToTheFirstFault) {
+  const JobLayout grey = Layout({"grey one plane", 410, 7, 15, true});
+  // A sound page, then zeros without end.
+  class EndlessZeros : public StreamSource {
+   public:
+    explicit EndlessZeros(const Bytes& lead) : lead_(lead) {}
+    size_t Read(uint8_t* out, size_t n) override {
+      for (size_t i = 0; i < n; ++i, ++taken) out[i] = taken < lead_.size() ? lead_[taken] : 0;
+      return n;
+    }
+    size_t taken = 0;
+
+   private:
+    const Bytes& lead_;
+  };
+  const Bytes page = Cat({kHeader, kBlack, Band({0x00, 0xFF})});
+  EndlessZeros source(page);
+  InspectionListener quiet;
+  const StreamSummary summary = InspectStream(source, grey, quiet);
+  ASSERT_TRUE(summary.fault);
+  EXPECT_EQ(summary.fault->offset, page.size());
+  EXPECT_EQ(summary.fault->problem, "expected ESC ( but found 00 00");
+  EXPECT_EQ(summary.pages, 1);
+  EXPECT_EQ(source.taken, page.size() + 5);  // the page and one command head
 }
 
 // Thousands of damaged copies of a real stream: every one is either sound or

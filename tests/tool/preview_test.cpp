@@ -8,6 +8,7 @@
 
 #include "image/test_chart.h"
 #include "inspect/ink_preview.h"
+#include "inspect/preview_renderer.h"
 #include "inspect/stream_inspector.h"
 #include "tool_test_support.h"
 
@@ -85,6 +86,42 @@ TEST(PreviewComparison, NoticesAMissingInk) {
   const Difference d = Compare(RenderInks(withoutMagenta, job.layout, 4, chart.width, chart.height),
                                ShrinkBy(chart, 4));
   EXPECT_GT(d.worstArea, 12);
+}
+
+// Drawn band by band at its final scale, a page's preview is exactly the
+// full-scale picture shrunk afterwards, for shrink factors that divide
+// neither the page nor the band, with blank bands and a ragged right edge.
+TEST(PreviewRenderer, DrawsAtItsFinalScaleWhatShrinkingTheWholePageGives) {
+  const RasterImage chart = DrawTestChart(203, 150);
+  const PrintedJob job = PrintImages(SettingsOf({"default", 410, 0, 0}), {chart});
+  const StreamReport report = InspectStream(job.stream.data(), job.stream.size(), job.layout, true);
+  ASSERT_FALSE(report.fault);
+  const PlaneRasters& planes = report.pages[0].rasters;
+  const int width = planes.Pixels() + 5, height = planes.lines + 37;  // paper beyond the ink
+  const RasterImage whole = RenderInks(planes, job.layout, 1, width, height);
+  for (const int bandRows : {8, 16}) {
+    for (const int shrink : {1, 2, 3, 7, 16, 64}) {
+      SCOPED_TRACE("band rows " + std::to_string(bandRows) + ", shrink " + std::to_string(shrink));
+      const RasterImage want = ShrinkBy(whole, shrink);
+      std::vector<uint8_t> got;
+      PreviewRenderer renderer(
+          job.layout, width, height, shrink, bandRows,
+          [&](const uint8_t* row) { got.insert(got.end(), row, row + want.RowBytes()); });
+      ASSERT_EQ(renderer.OutWidth(), want.width);
+      ASSERT_EQ(renderer.OutHeight(), want.height);
+      // Only the lines with ink, as the inspector hands them on.
+      for (int y = 0; y < planes.lines; ++y) {
+        for (int p = 0; p < planes.planeCount; ++p) {
+          const uint8_t* line = planes.Line(p, y);
+          size_t bytes = static_cast<size_t>(planes.lineBytes);
+          while (bytes > 0 && line[bytes - 1] == 0) --bytes;
+          if (bytes > 0) renderer.Line(p, y, line, bytes);
+        }
+      }
+      renderer.Finish();
+      EXPECT_TRUE(got == want.pixels);
+    }
+  }
 }
 
 }  // namespace

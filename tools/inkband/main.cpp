@@ -8,6 +8,7 @@
 #include "image/host_error.h"
 #include "inspect_command.h"
 #include "print_command.h"
+#include "standard_output.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ constexpr int kExitUsage = 2;
 
 int main(int argc, char** argv) {
   using namespace inkband::tool;
+  GuardStandardStreams();
   CLI::App app(
       "inkband: print images as an ink-jet printer's raster command stream, inspect "
       "and preview such streams",
@@ -43,15 +45,18 @@ int main(int argc, char** argv) {
   }
 
   try {
+    int status = kExitUsage;
     if (app.got_subcommand("print")) {
       RunPrint(print);
-      return 0;
-    }
-    if (app.got_subcommand("inspect")) return RunInspect(inspect);
-    if (app.got_subcommand("demo")) {
+      status = 0;
+    } else if (app.got_subcommand("inspect")) {
+      status = RunInspect(inspect);
+    } else if (app.got_subcommand("demo")) {
       RunDemo(demo);
-      return 0;
+      status = 0;
     }
+    FinishStandardOutput();
+    return status;
   } catch (const inkband::host::HostError& e) {
     std::fprintf(stderr, "inkband: %s\n", e.what());
     return kExitFailure;
@@ -59,5 +64,4 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "inkband: out of memory\n");
     return kExitFailure;
   }
-  return kExitUsage;
 }

@@ -61,14 +61,19 @@ void OutputFile::Write(const uint8_t* data, size_t size) {
   written_ += size;
 }
 
-void OutputFile::Commit() {
-  if (committed_) return;
+void OutputFile::Close() {
+  if (file_ == nullptr) return;
   if (std::fflush(file_) != 0) Fail("cannot write", errno);
   if (file_ != stdout) {
     std::FILE* file = file_;
     file_ = nullptr;
     if (std::fclose(file) != 0) Fail("cannot write", errno);
   }
+}
+
+void OutputFile::Commit() {
+  if (committed_) return;
+  Close();
   if (!temporary_.empty() && std::rename(temporary_.c_str(), path_.c_str()) != 0) {
     Fail("cannot create", errno);
   }

@@ -23,6 +23,9 @@ class OutputFile : public host::ByteSink {
 
   // Throws HostError "PATH: cannot write (reason)".
   void Write(const uint8_t* data, size_t size) override;
+  // Finishes writing, checking the flush and close, without putting the
+  // file in place; Commit does that (and closes first when needed).
+  void Close();
   void Commit();
 
   size_t written() const noexcept { return written_; }

@@ -1,0 +1,367 @@
+// `inkband inspect` run as a user runs it, on what a file may hold rather
+// than what it should: endless or huge input, streams that claim lengths far
+// beyond their bytes, bytes meant for a terminal, and outputs that cannot be
+// written. Every case checks the message, the exit status, that no file is
+// left behind and, where memory is the point, the tool's peak memory as the
+// kernel measured it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "image/image_pnm.h"
+#include "tool_test_support.h"
+
+namespace inkband::host::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Peak memory a run may reach where memory is the point. The tool itself
+// needs about 6 MB; the sanitizers' own memory comes on top.
+constexpr long kPeakKb = kSanitized ? 160 * 1024 : 48 * 1024;
+
+struct Outcome {
+  int status;
+  std::string out, err;
+  long peakKb;  // the tool's peak resident memory
+};
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Spit(const fs::path& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+const Bytes kHeader = {0x1B, 0x28, 0x49, 0x01, 0x00, 0x01, 0x1B, 0x28, 0x4A, 0x01,
+                       0x00, 0x10, 0x1B, 0x28, 0x72, 0x02, 0x00, 0x62, 0x00};  // 19 bytes
+const Bytes kSix = {0x1B, 0x28, 0x4C, 0x06, 0x00, 'C', 'M', 'Y', 'K', 'c', 'm'};
+const Bytes kEmpty = {0x1B, 0x28, 0x46, 0x00, 0x00};
+
+Bytes Repeat(const Bytes& part, size_t times) {
+  Bytes out;
+  for (size_t i = 0; i < times; ++i) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+// One page of the default six-plane job whose raster skips claim far more
+// lines than the stream holds bytes: skips of 32767 bands each, then one
+// band of empty planes.
+Bytes ClaimedLength(size_t skips) {
+  return Cat({kHeader, Repeat({0x1B, 0x28, 0x65, 0x02, 0x00, 0x7F, 0xFF}, skips), kSix,
+              Repeat(kEmpty, 6)});
+}
+
+class Inspect : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::path(::testing::TempDir()) / "inkband-inspect-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path At(const std::string& name) const { return dir_ / name; }
+
+  // Runs inkband with the arguments, standard input from input, standard
+  // output to output ("" for a file of the test's, which is read back;
+  // "closed" to start the tool with it closed). Outside the sanitizers the
+  // tool runs with its address space limited, as under prlimit --as, so
+  // that a run whose memory grows without end fails instead of lasting.
+  Outcome Inkband(const std::vector<std::string>& args, const std::string& input = "/dev/null",
+                  const std::string& output = "") const {
+    const fs::path out = At("stdout.txt"), err = At("stderr.txt");
+    std::vector<std::string> argv = {INKBAND_TOOL};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (std::string& a : argv) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    const std::string outPath = output.empty() ? out.string() : output;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      // Standard error first: a closed standard output must stay closed.
+      ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+      ::dup2(::open(input.c_str(), O_RDONLY), 0);
+      if (output == "closed") {
+        ::close(1);
+      } else {
+        ::dup2(::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+      }
+      if (!kSanitized) {
+        const rlimit limit{256u << 20, 256u << 20};
+        ::setrlimit(RLIMIT_AS, &limit);
+      } else {
+        // Freed memory goes back at once, not into the sanitizer's
+        // quarantine, which would grow with the work done.
+        const char* options = std::getenv("ASAN_OPTIONS");
+        const std::string all = std::string(options ? options : "") +
+                                ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+        ::setenv("ASAN_OPTIONS", all.c_str(), 1);
+      }
+      ::execv(pointers[0], pointers.data());
+      ::_exit(127);
+    }
+    int raw = 0;
+    rusage usage{};
+    ::wait4(pid, &raw, 0, &usage);
+    Outcome run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, output.empty() ? Slurp(out) : "",
+                Slurp(err), usage.ru_maxrss};
+    fs::remove(out);
+    fs::remove(err);
+    return run;
+  }
+
+  // Files in the directory other than the given inputs.
+  std::vector<std::string> Leftovers(const std::vector<std::string>& inputs) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      const std::string name = entry.path().filename().string();
+      if (std::find(inputs.begin(), inputs.end(), name) == inputs.end()) names.push_back(name);
+    }
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+// Input read as it goes: endless zeros, and a 300 MB file of zeros (sparse,
+// so it costs the test no disk), are faults at byte 0 found at once.
+TEST_F(Inspect, EndlessOrHugeInputIsJudgedByItsFirstBytes) {
+  {
+    std::ofstream(At("zeros.prn")).close();
+    fs::resize_file(At("zeros.prn"), 300u << 20);
+  }
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    std::string file;
+  } cases[] = {
+      {"/dev/zero by name", {"inspect", "/dev/zero"}, "/dev/null", "/dev/zero"},
+      {"/dev/zero on standard input", {"inspect", "-"}, "/dev/zero", "-"},
+      {"/dev/zero with previews",
+       {"inspect", "/dev/zero", "--png", At("p")},
+       "/dev/null",
+       "/dev/zero"},
+      {"300 MB of zeros", {"inspect", At("zeros.prn")}, "/dev/null", At("zeros.prn")},
+  };
+  for (const Case& c : cases) {
+    const Outcome run = Inkband(c.args, c.input);
+    EXPECT_EQ(run.status, 1) << c.name << ": " << run.err;
+    EXPECT_EQ(run.err, "inkband: " + c.file + ": fault at byte 0: expected ESC ( but found 00 00\n")
+        << c.name;
+    EXPECT_NE(run.out.find("stream: 5 bytes read up to the fault, 0 pages"), std::string::npos)
+        << c.name << ": " << run.out;
+    EXPECT_LT(run.peakKb, kPeakKb) << c.name;
+    EXPECT_EQ(Leftovers({"zeros.prn"}), std::vector<std::string>{}) << c.name;
+  }
+}
+
+// What a complete job needs, and what "sound" does not cover.
+TEST_F(Inspect, AnIncompleteJobIsAFaultAndABlankOneIsSound) {
+  Spit(At("empty.prn"), {});
+  Spit(At("headers.prn"), Cat({kHeader, kHeader, kHeader}));  // three pages without ink
+  Spit(At("cut-header.prn"), Cat({kHeader, Bytes(kHeader.begin(), kHeader.begin() + 6)}));
+  Spit(At("cut-band.prn"), Cat({kHeader, kSix, Repeat(kEmpty, 4)}));
+  Spit(At("no-bands.prn"), Cat({kHeader, kSix}));
+  struct Case {
+    const char* file;
+    int status;
+    std::string summary, message;
+  } cases[] = {
+      {"empty.prn", 1, "stream: 0 bytes read up to the fault, 0 pages",
+       "fault at byte 0: empty stream: a job has at least one page, and every page starts with "
+       "its header ESC ( I, ESC ( J"},
+      {"headers.prn", 0,
+       "stream: 57 bytes, 3 pages, job CMYKcm at 4 bits per pixel: sound, no "
+       "ink on any page",
+       ""},
+      {"cut-header.prn", 1, "2 pages",
+       "fault at byte 25: page header ESC ( I not followed by ESC ( J"},
+      {"cut-band.prn", 1, "1 page",
+       "fault at byte 50: stream ends inside band 0, which has 4 of 6 planes"},
+      {"no-bands.prn", 1, "1 page",
+       "fault at byte 30: stream ends after a raster skip or colour list without band data after "
+       "it"},
+  };
+  for (const Case& c : cases) {
+    const Outcome run = Inkband({"inspect", At(c.file)});
+    EXPECT_EQ(run.status, c.status) << c.file << ": " << run.err;
+    EXPECT_NE(run.out.find(c.summary), std::string::npos) << c.file << ": " << run.out;
+    EXPECT_EQ(run.err,
+              c.message.empty() ? "" : "inkband: " + At(c.file).string() + ": " + c.message + "\n")
+        << c.file;
+  }
+}
+
+// A few kilobytes of raster skips claim hundreds of millions of lines: the
+// preview is refused for what it is, naming its file, before anything is
+// drawn; with a shrink that brings it within the limit it is drawn in flat
+// memory. Past the limit of PNG itself, that is said instead.
+TEST_F(Inspect, PreviewsOfClaimedLengthsAreRefusedOrDrawnInBoundedMemory) {
+  Spit(At("skips.prn"), ClaimedLength(700));    // 4960 bytes, 366990416 lines
+  Spit(At("taller.prn"), ClaimedLength(4100));  // 28.7 KB, 2149515216 lines
+  const std::vector<std::string> inputs = {"skips.prn", "taller.prn"};
+  const std::string preview = At("p-1.png").string();
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {"too large",
+       {"inspect", At("skips.prn"), "--png", At("p")},
+       preview + ": page 1 is too large to decode: its preview would be 1 x 366990416 pixels, "
+                 "more than the limit of 268435456 (--shrink makes it smaller)"},
+      {"taller than PNG",
+       {"inspect", At("taller.prn"), "--png", At("p")},
+       preview + ": the preview of page 1 would be 1 x 2149515216 pixels, taller than a PNG can "
+                 "be (2147483647 rows)"},
+  };
+  for (const Case& c : cases) {
+    const Outcome run = Inkband(c.args);
+    EXPECT_EQ(run.status, 1) << c.name << ": " << run.err;
+    EXPECT_EQ(run.err, "inkband: " + c.message + "\n") << c.name;
+    EXPECT_LT(run.peakKb, kPeakKb) << c.name;
+    EXPECT_EQ(Leftovers(inputs), std::vector<std::string>{}) << c.name;
+  }
+  // The stream is sound; shrunk 64 times its preview is 1 x 5734226 pixels.
+  const Outcome shrunk = Inkband({"inspect", At("skips.prn"), "--png", At("p"), "--shrink", "64"});
+  EXPECT_EQ(shrunk.status, 0) << shrunk.err;
+  EXPECT_LT(shrunk.peakKb, kPeakKb);
+  EXPECT_EQ(Leftovers(inputs), std::vector<std::string>{"p-1.png"});
+}
+
+// Previews are drawn a page at a time and released: six pages cost no more
+// memory than one.
+TEST_F(Inspect, PreviewMemoryIsFlatInPageCount) {
+  Spit(At("field.ppm"), EncodePnm(ColourField(1600, 1200)));
+  const std::string image = At("field.ppm");
+  ASSERT_EQ(Inkband({"print", image, "-o", At("one.prn"), "-q"}).status, 0);
+  ASSERT_EQ(Inkband({"print", image, image, image, image, image, image, "-o", At("six.prn"), "-q"})
+                .status,
+            0);
+  const Outcome one = Inkband({"inspect", At("one.prn"), "--png", At("one")});
+  const Outcome six = Inkband({"inspect", At("six.prn"), "--png", At("six")});
+  ASSERT_EQ(one.status, 0) << one.err;
+  ASSERT_EQ(six.status, 0) << six.err;
+  EXPECT_TRUE(fs::exists(At("six-6.png")));
+  EXPECT_EQ(fs::file_size(At("one-1.png")), fs::file_size(At("six-6.png")));
+  EXPECT_LT(one.peakKb, kPeakKb);
+  EXPECT_LT(six.peakKb, one.peakKb + 2048) << "one page " << one.peakKb << " KB";
+}
+
+// Control sequences in a colour list reach neither the terminal nor the JSON
+// report as they stand, and a long field is cut short.
+TEST_F(Inspect, StreamBytesAreEchoedEscaped) {
+  Bytes letters = {0x1B, ']', '0', ';', 'x', 0x07, 0x1B, '[', '2', 'J', 0xE9};
+  letters.insert(letters.end(), 200, 'Z');
+  Spit(At("escapes.prn"), Cat({kHeader,
+                               {0x1B, 0x28, 0x4C, static_cast<uint8_t>(letters.size()),
+                                static_cast<uint8_t>(letters.size() >> 8)},
+                               letters}));
+  for (const bool json : {false, true}) {
+    std::vector<std::string> args = {"inspect", At("escapes.prn")};
+    if (json) args.push_back("--json");
+    const Outcome run = Inkband(args);
+    EXPECT_EQ(run.status, 1);
+    for (const std::string& text : {run.out, run.err}) {
+      for (const char c : text) {
+        ASSERT_TRUE((c >= 0x20 && c < 0x7f) || c == '\n') << int(static_cast<uint8_t>(c)) << text;
+      }
+    }
+    const std::string shown = json ? "\\\\x1b]0;x\\\\x07\\\\x1b[2J\\\\xe9ZZZZZ... (211 bytes)"
+                                   : "\\x1b]0;x\\x07\\x1b[2J\\xe9ZZZZZ... (211 bytes)";
+    EXPECT_NE((json ? run.out : run.err).find("colour list '" + shown + "'"), std::string::npos)
+        << run.out << run.err;
+  }
+}
+
+// Output that cannot be written is an error with a message, never a silent
+// success: a full device, a closed standard output.
+TEST_F(Inspect, UnwritableStandardOutputFails) {
+  Spit(At("headers.prn"), kHeader);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string output, message;
+  } cases[] = {
+      {"inspect to a full device",
+       {"inspect", At("headers.prn")},
+       "/dev/full",
+       "standard output: cannot write (No space left on device)"},
+      {"inspect to a closed output",
+       {"inspect", At("headers.prn")},
+       "closed",
+       "standard output: cannot write (Bad file descriptor)"},
+      {"JSON to a full device",
+       {"inspect", At("headers.prn"), "--json"},
+       "/dev/full",
+       "standard output: cannot write (No space left on device)"},
+      {"demo to a full device",
+       {"demo", "-o", At("demo")},
+       "/dev/full",
+       "standard output: cannot write (No space left on device)"},
+  };
+  for (const Case& c : cases) {
+    const Outcome run = Inkband(c.args, "/dev/null", c.output);
+    EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_EQ(run.err, "inkband: " + c.message + "\n") << c.name;
+  }
+}
+
+TEST_F(Inspect, AnEmptyPreviewPrefixIsRefused) {
+  Spit(At("headers.prn"), kHeader);
+  const Outcome run = Inkband({"inspect", At("headers.prn"), "--png", ""});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("an empty prefix names no file"), std::string::npos) << run.err;
+  EXPECT_EQ(Leftovers({"headers.prn"}), std::vector<std::string>{});
+}
+
+// A fault after sound pages keeps none of their previews.
+TEST_F(Inspect, NoPreviewIsKeptWhenTheStreamHasAFault) {
+  Spit(At("field.ppm"), EncodePnm(ColourField(60, 40)));
+  ASSERT_EQ(Inkband({"print", At("field.ppm"), At("field.ppm"), "-o", At("job.prn"), "-q"}).status,
+            0);
+  std::string stream = Slurp(At("job.prn"));
+  stream.resize(stream.size() - 2);
+  Spit(At("cut.prn"), Bytes(stream.begin(), stream.end()));
+  const Outcome run = Inkband({"inspect", At("cut.prn"), "--png", At("p")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("page 2 at byte"), std::string::npos) << run.out;
+  EXPECT_EQ(Leftovers({"field.ppm", "job.prn", "cut.prn"}), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace inkband::host::testing
