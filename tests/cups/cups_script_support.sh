@@ -60,9 +60,9 @@ check_stream() {
   [ -s "$file" ] || fail "$file: no printer data"
   report=$("$INKBAND" inspect "$file" "$@") || fail "inkband inspect $* refused $file: $report"
   local summary
-  summary=$(echo "$report" | head -1)
+  summary=$(echo "$report" | tail -1)  # the report ends with its summary
   case "$summary" in
-    *", $pages page"*"job $inks at $bits bit"*", sound"*) ;;
+    *", $pages page"*"job $inks at $bits bit"*": sound"*) ;;
     *) fail "$file: expected $pages pages of $inks at $bits bits, inspect says: $summary" ;;
   esac
 }
