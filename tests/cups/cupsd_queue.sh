@@ -66,7 +66,7 @@ CONF
     CUPSD_PID=$!
     for _ in $(seq 100); do
       kill -0 "$CUPSD_PID" 2>/dev/null || break
-      lpstat -h "127.0.0.1:$PORT" -r >/dev/null 2>&1 && return 0
+      lpstat -h "127.0.0.1:$PORT" -r 2>/dev/null | grep -q "scheduler is running" && return 0
       sleep 0.1
     done
     kill "$CUPSD_PID" 2>/dev/null
