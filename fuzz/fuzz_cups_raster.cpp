@@ -7,11 +7,18 @@
 // Checked: nothing is read outside a buffer (the sanitizers); the run ends
 // with status 0 or 1, one ERROR line exactly when it fails, and one PAGE line
 // for every page it ended; a run that succeeds has printed a page.
+//
+// libcups allocates a compressed page's line buffer from the header's bytes
+// per line (up to 4 GB) before the filter sees the header, and refuses the
+// header only afterwards. The buffer is fresh zero pages that are never
+// touched, so the malloc limit is raised above that size; the RSS limit
+// still catches memory really used.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "print/print_pipeline.h"
 #include "raster_filter.h"
@@ -43,6 +50,19 @@ class CountingMessages final : public FilterMessages {
 };
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static std::vector<char*> args(*argv, *argv + *argc);
+  static char limit[] = "-malloc_limit_mb=6144";
+  for (char* a : args) {
+    if (std::string(a).rfind("-malloc_limit_mb=", 0) == 0) return 0;
+  }
+  args.insert(args.begin() + 1, limit);
+  args.push_back(nullptr);
+  *argc = static_cast<int>(args.size() - 1);
+  *argv = args.data();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A private cupsd on 127.0.0.1 and a free port, every folder in a temporary
 # one: a queue per model with a file: device, a PDF printed with lp (also
-# with -n 2 and -o print-quality=3), each output validated with inkband
+# with -n 2, -o print-quality=3 and a media type), each output validated with inkband
 # inspect. cupsd is stopped by its process id.
 #   cupsd_queue.sh RASTERTOINKBAND PPD_DIR INKBAND
 set -uo pipefail
@@ -113,4 +113,8 @@ print_and_wait q410 -n 2
 check_stream "$WORK/out/q410.prn" 4 CMYK 4 --model 410 --quality 10
 print_and_wait q412 -o print-quality=3
 check_stream "$WORK/out/q412.prn" 2 CMYK 1 --model 412 --quality 15
+# A media type through the media option; normal quality falls back to the
+# one quality code media 29 has on this model.
+print_and_wait q413 -o media=Letter,media-29
+check_stream "$WORK/out/q413.prn" 2 CMYKcm 4 --model 413 --media 29 --quality 0
 echo "all jobs printed and validated"
