@@ -5,9 +5,11 @@
 #   make demo     print the built-in sample and say what came out
 #   make bench    build optimised and run the benchmarks
 #   make linux32  build and test the 32-bit Linux library (g++ -m32) in build-linux32/
-#   make windows  build inkband.dll (mingw-w64 i686) in build-windows/, test it under Wine
+#   make windows  build inkband.dll (mingw-w64 i686) in build-windows32/, test it under Wine
+#   make format   clang-format every tracked C and C++ file; make format-check only says which differ
+#   make clean    remove every build folder (build, build-*) and the demo's out/
 
-.PHONY: all deps build test test-default test-asan test-tsan demo bench format clean
+.PHONY: all deps build test test-default test-asan test-tsan demo bench format format-check clean
 
 all: build
 
@@ -44,12 +46,17 @@ bench: deps
 	@cmake --build --preset release --target inkband_bench
 	@build-release/bin/inkband_bench --benchmark_counters_tabular=true
 
+# The formatter is pinned to the clang-format that Debian 12 installs (14):
+# another version formats some lines differently.
+CLANG_FORMAT ?= clang-format-14
 format:
-	@git ls-files '*.c' '*.h' '*.cpp' | xargs clang-format -i
+	@git ls-files '*.c' '*.h' '*.cpp' | xargs $(CLANG_FORMAT) -i
+
+format-check:
+	@git ls-files '*.c' '*.h' '*.cpp' | xargs $(CLANG_FORMAT) --dry-run --Werror
 
 clean:
-	rm -rf build build-asan build-tsan build-release out
-	rm -rf build-linux32 build-windows
+	rm -rf build build-* out
 
 # make fuzz: build the libFuzzer targets with clang (preset fuzz, build-fuzz/)
 # and run each for FUZZ_SECONDS seconds, all at once; findings are kept in
@@ -80,12 +87,12 @@ linux32: linux32-build
 	ctest --preset linux32
 
 windows-build: deps
-	@cmake --preset windows >/dev/null
-	@cmake --build --preset windows
+	@cmake --preset windows32 >/dev/null
+	@cmake --build --preset windows32
 
 windows: windows-build build
 	@if cmake/have-toolchain.sh linux32; then $(MAKE) --no-print-directory linux32-build; fi
-	ctest --preset windows
+	ctest --preset windows32
 
 test-32bit: build
 	@if cmake/have-toolchain.sh linux32; then $(MAKE) --no-print-directory linux32; \

@@ -95,7 +95,9 @@ inline Page MakeBlankPage(const PageLayout& layout) {
   page.layout = layout;
   page.bytesPerLine = BytesPerLine(layout);
   page.lines = kPageLines;
-  page.pixels.assign(static_cast<size_t>(page.bytesPerLine) * layout.planeCount * kPageLines, 0);
+  page.pixels.assign(static_cast<size_t>(page.bytesPerLine) *
+                         static_cast<size_t>(layout.planeCount) * static_cast<size_t>(kPageLines),
+                     0);
   return page;
 }
 

@@ -1,6 +1,6 @@
 # Cross-build for 32-bit Windows with Debian's mingw-w64 i686 toolchain.
 #
-#   cmake -S . -B build-windows -G Ninja \
+#   cmake -S . -B build-windows32 -G Ninja \
 #         -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake
 #
 # The programs the build produces run under Wine: CTest starts them through

@@ -178,7 +178,8 @@ void FillPattern(uint8_t* data, int32_t pixels, int b, int levels, uint8_t patte
       for (size_t i = 0; i < bytes; ++i) {
         const uint64_t r = rng.Next();
         data[i] = b == 1 ? static_cast<uint8_t>(r)
-                         : static_cast<uint8_t>((r >> 8) % levels << 4 | (r >> 32) % levels);
+                         : static_cast<uint8_t>((r >> 8) % static_cast<uint64_t>(levels) << 4 |
+                                                (r >> 32) % static_cast<uint64_t>(levels));
       }
       break;
     }
@@ -531,7 +532,9 @@ class Host {
           if (!plane.inked) continue;
           int64_t used = 0;
           for (const auto& l : page.lines) {
-            if (l.position / h == band) used += l.planes[static_cast<size_t>(p)].encoded.size();
+            if (l.position / h == band) {
+              used += static_cast<int64_t>(l.planes[static_cast<size_t>(p)].encoded.size());
+            }
           }
           if (used + static_cast<int64_t>(plane.encoded.size()) + h > 65535) refused = true;
         }

@@ -76,7 +76,7 @@ void ZeroRunRoundTrip(const uint8_t* in, size_t size) {
   if (size < 2) return;
   int n = (in[0] | in[1] << 8) & 0x7fff;
   if (n == 0) n = 1;
-  std::vector<uint8_t> code(2 * ((n + 127) / 128));
+  std::vector<uint8_t> code(2 * ((static_cast<size_t>(n) + 127) / 128));
   const uint16_t written = inkband::PackBitsZeroRun(code.data(), static_cast<int16_t>(n));
   Require(written == code.size(), "zero run length");
   std::vector<uint8_t> back(static_cast<size_t>(n), 0xee);
@@ -111,7 +111,8 @@ void PackerRoundTrip(int kind, const uint8_t* in, size_t size) {
   std::vector<uint8_t> expected(lineBytes + 3, 0);
   for (int32_t p = first; p < first + count; ++p) {
     const int v = Nibble(line, static_cast<size_t>(p));
-    expected[p / 2] = static_cast<uint8_t>(expected[p / 2] | v << (p % 2 ? 0 : 4));
+    uint8_t& pair = expected[static_cast<size_t>(p / 2)];
+    pair = static_cast<uint8_t>(pair | v << (p % 2 ? 0 : 4));
   }
 
   const int16_t c = static_cast<int16_t>(m + 1 + (edges[1] != 0 ? 1 : 0));
@@ -123,9 +124,10 @@ void PackerRoundTrip(int kind, const uint8_t* in, size_t size) {
   Require(r >= 0 && static_cast<size_t>(r) <= 2 * groups, "packer wrote beyond its groups");
 
   std::vector<uint8_t> unpacked(inkband::UnpackedLength(static_cast<size_t>(r)) + 1);
-  const auto u =
-      kind == 1 ? inkband::UnpackFiveLevel(packed.data() + z, r, unpacked.data(), unpacked.size())
-                : inkband::UnpackSixLevel(packed.data() + z, r, unpacked.data(), unpacked.size());
+  const auto u = kind == 1 ? inkband::UnpackFiveLevel(packed.data() + z, static_cast<size_t>(r),
+                                                      unpacked.data(), unpacked.size())
+                           : inkband::UnpackSixLevel(packed.data() + z, static_cast<size_t>(r),
+                                                     unpacked.data(), unpacked.size());
   Require(u.status == DecodeStatus::kOk, "packed codes do not unpack");
   const size_t from = 3 * static_cast<size_t>(f / 3);
   for (size_t i = 0; i < expected.size(); ++i) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "image/alpha_composite.h"
 #include "image/host_error.h"
 #include "image/image_reader.h"
 
@@ -250,15 +251,8 @@ class PngRows final : public ImageRows {
     }
     if (!alpha_) return samples;
     // Transparent pixels show the paper: composite onto white.
-    const int colours = state_.channels - 1;
-    for (int x = 0; x < width(); ++x) {
-      const uint8_t* s = samples + static_cast<size_t>(x) * state_.channels;
-      const unsigned a = s[colours];
-      for (int c = 0; c < colours; ++c) {
-        composited_[static_cast<size_t>(x) * colours + c] =
-            static_cast<uint8_t>((s[c] * a + 255 * (255 - a) + 127) / 255);
-      }
-    }
+    CompositeOnPaper(samples, static_cast<size_t>(width()),
+                     static_cast<size_t>(state_.channels - 1), 255, composited_.data());
     return composited_.data();
   }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "image/alpha_composite.h"
 #include "image/host_error.h"
 #include "image/image_reader.h"
 
@@ -215,7 +216,9 @@ void ReadPamHeader(PnmCursor& in, PnmLayout& layout) {
   layout.maxval = maxval;
   layout.depth = depth;
   layout.alpha = tuple->alpha;
-  in.CheckData(false, uint64_t{static_cast<uint32_t>(width)} * height * depth,
+  in.CheckData(false,
+               uint64_t{static_cast<uint32_t>(width)} * static_cast<uint32_t>(height) *
+                   static_cast<uint32_t>(depth),
                maxval > 255 ? 2 : 1);
 }
 
@@ -230,7 +233,8 @@ PnmLayout ReadPnmHeader(PnmCursor& in, char kind) {
   CheckSize(in, layout.width, layout.height);
   layout.plain = kind <= '3';
   layout.bitmap = kind == '1' || kind == '4';
-  const uint64_t pixels = uint64_t{static_cast<uint32_t>(layout.width)} * layout.height;
+  const uint64_t pixels =
+      uint64_t{static_cast<uint32_t>(layout.width)} * static_cast<uint32_t>(layout.height);
   if (!layout.bitmap) {
     layout.maxval = in.Number("maxval", 65535);
     if (layout.maxval == 0) in.Fail("corrupt header (maxval 0)");
@@ -242,16 +246,17 @@ PnmLayout ReadPnmHeader(PnmCursor& in, char kind) {
   }
   if (layout.bitmap) {
     in.CheckData(layout.plain,
-                 layout.plain
-                     ? pixels
-                     : (uint64_t{static_cast<uint32_t>(layout.width)} + 7) / 8 * layout.height,
+                 layout.plain ? pixels
+                              : (uint64_t{static_cast<uint32_t>(layout.width)} + 7) / 8 *
+                                    static_cast<uint32_t>(layout.height),
                  1);
     return layout;
   }
   const bool colour = kind == '3' || kind == '6';
   layout.format = colour ? PixelFormat::kRgb : PixelFormat::kGrey;
   layout.depth = colour ? 3 : 1;
-  in.CheckData(layout.plain, pixels * layout.depth, layout.maxval > 255 ? 2 : 1);
+  in.CheckData(layout.plain, pixels * static_cast<uint32_t>(layout.depth),
+               layout.maxval > 255 ? 2 : 1);
   return layout;
 }
 
@@ -268,7 +273,7 @@ class PnmRows final : public ImageRows {
     layout_ = ReadPnmHeader(cursor_, kind);
     cursor_.EndHeader();
     SetShape(layout_.width, layout_.height, layout_.format);
-    const size_t samples = static_cast<size_t>(layout_.width) * layout_.depth;
+    const size_t samples = static_cast<size_t>(layout_.width) * static_cast<size_t>(layout_.depth);
     if (layout_.bitmap) {
       raw_.resize((static_cast<size_t>(layout_.width) + 7) / 8);
     } else if (!layout_.plain && layout_.maxval != 255) {
@@ -285,7 +290,7 @@ class PnmRows final : public ImageRows {
       return row_.data();
     }
     uint8_t* samples = layout_.alpha ? samples_.data() : row_.data();
-    ReadSampleRow(samples, static_cast<size_t>(width()) * layout_.depth);
+    ReadSampleRow(samples, static_cast<size_t>(width()) * static_cast<size_t>(layout_.depth));
     if (layout_.alpha) DropAlpha(samples);
     return row_.data();
   }
@@ -332,17 +337,10 @@ class PnmRows final : public ImageRows {
 
   // Composites samples with an alpha channel onto white paper.
   void DropAlpha(const uint8_t* samples) {
-    const int channels = layout_.depth - 1;
     // Paper is 255 in grey and RGB, 0 (no ink) in CMYK.
     const unsigned paper = layout_.format == PixelFormat::kCmyk ? 0 : 255;
-    for (int x = 0; x < width(); ++x) {
-      const uint8_t* s = samples + static_cast<size_t>(x) * layout_.depth;
-      const unsigned alpha = s[channels];
-      for (int c = 0; c < channels; ++c) {
-        row_[static_cast<size_t>(x) * channels + c] =
-            static_cast<uint8_t>((s[c] * alpha + paper * (255 - alpha) + 127) / 255);
-      }
-    }
+    CompositeOnPaper(samples, static_cast<size_t>(width()), static_cast<size_t>(layout_.depth - 1),
+                     paper, row_.data());
   }
 
   const std::string& name() const noexcept override { return in_.name(); }

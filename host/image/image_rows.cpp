@@ -59,7 +59,8 @@ ScaledRows::ScaledRows(ImageRows& source, int width, int height)
   firstColumn_.resize(static_cast<size_t>(width));
   lastColumn_.resize(static_cast<size_t>(width));
   for (int x = 0; x < width; ++x) {
-    SourceRange(x, width, source.width(), firstColumn_[x], lastColumn_[x]);
+    const size_t column = static_cast<size_t>(x);
+    SourceRange(x, width, source.width(), firstColumn_[column], lastColumn_[column]);
   }
   sums_.resize(RowBytes());
   last_.resize(source.RowBytes());
@@ -76,22 +77,25 @@ const uint8_t* ScaledRows::SourceRow(int sy) {
 const uint8_t* ScaledRows::DecodeRow(int y) {
   int y0, y1;
   SourceRange(y, height(), source_.height(), y0, y1);
-  const int channels = Channels(format());
+  const size_t channels = static_cast<size_t>(Channels(format()));
+  const size_t columns = static_cast<size_t>(width());
   std::fill(sums_.begin(), sums_.end(), 0);
   for (int sy = y0; sy < y1; ++sy) {
     const uint8_t* src = SourceRow(sy);
-    for (int x = 0; x < width(); ++x) {
-      for (int c = 0; c < channels; ++c) {
+    for (size_t x = 0; x < columns; ++x) {
+      const size_t first = static_cast<size_t>(firstColumn_[x]);
+      const size_t last = static_cast<size_t>(lastColumn_[x]);
+      for (size_t c = 0; c < channels; ++c) {
         uint32_t sum = 0;
-        for (int sx = firstColumn_[x]; sx < lastColumn_[x]; ++sx) sum += src[sx * channels + c];
-        sums_[static_cast<size_t>(x) * channels + c] += sum;
+        for (size_t sx = first; sx < last; ++sx) sum += src[sx * channels + c];
+        sums_[x * channels + c] += sum;
       }
     }
   }
-  for (int x = 0; x < width(); ++x) {
+  for (size_t x = 0; x < columns; ++x) {
     const uint32_t n = static_cast<uint32_t>((y1 - y0) * (lastColumn_[x] - firstColumn_[x]));
-    for (int c = 0; c < channels; ++c) {
-      const size_t i = static_cast<size_t>(x) * channels + c;
+    for (size_t c = 0; c < channels; ++c) {
+      const size_t i = x * channels + c;
       row_[i] = static_cast<uint8_t>((sums_[i] + n / 2) / n);
     }
   }

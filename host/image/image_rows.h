@@ -21,7 +21,9 @@ class ImageRows {
   int width() const noexcept { return width_; }
   int height() const noexcept { return height_; }
   PixelFormat format() const noexcept { return format_; }
-  size_t RowBytes() const noexcept { return static_cast<size_t>(width_) * Channels(format_); }
+  size_t RowBytes() const noexcept {
+    return static_cast<size_t>(width_) * static_cast<size_t>(Channels(format_));
+  }
   // Rows handed out so far.
   int rowsRead() const noexcept { return next_; }
   // Whether the first row costs the whole image's decoding (and memory).

@@ -20,7 +20,10 @@ const char* PixelFormatName(PixelFormat format) noexcept {
 }
 
 RasterImage::RasterImage(int w, int h, PixelFormat f)
-    : width(w), height(h), format(f), pixels(static_cast<size_t>(w) * h * Channels(f)) {}
+    : width(w),
+      height(h),
+      format(f),
+      pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(Channels(f))) {}
 
 RasterImage ScaleToWidth(const RasterImage& image, int width) {
   RasterRows rows(image);

@@ -25,7 +25,9 @@ struct RasterImage {
   RasterImage() = default;
   RasterImage(int w, int h, PixelFormat f);
 
-  size_t RowBytes() const { return static_cast<size_t>(width) * Channels(format); }
+  size_t RowBytes() const {
+    return static_cast<size_t>(width) * static_cast<size_t>(Channels(format));
+  }
   uint8_t* Row(int y) { return pixels.data() + RowBytes() * static_cast<size_t>(y); }
   const uint8_t* Row(int y) const { return pixels.data() + RowBytes() * static_cast<size_t>(y); }
 };

@@ -90,7 +90,7 @@ RasterImage DrawTestChart(int width, int height) {
     const int px = left + (i % patchColumns) * patchWidth;
     const int py = y + (i / patchColumns) * patchHeight;
     Fill(image, px + patchWidth / 10, py + patchHeight / 10, px + patchWidth - patchWidth / 10,
-         py + patchHeight - patchHeight / 10, kPatches[i]);
+         py + patchHeight - patchHeight / 10, kPatches[static_cast<size_t>(i)]);
   }
   y += patchRows * patchHeight + section;
 

@@ -24,20 +24,23 @@ struct PlaneRasters {
         lineBytes(bytesPerLine),
         bitsPerPixel(bpp),
         planeCount(planes),
-        bytes(static_cast<size_t>(planes) * lineCount * bytesPerLine) {}
+        bytes(static_cast<size_t>(planes) * static_cast<size_t>(lineCount) *
+              static_cast<size_t>(bytesPerLine)) {}
 
-  uint8_t* Line(int plane, int line) {
-    return bytes.data() + (static_cast<size_t>(plane) * lines + line) * lineBytes;
-  }
-  const uint8_t* Line(int plane, int line) const {
-    return bytes.data() + (static_cast<size_t>(plane) * lines + line) * lineBytes;
-  }
+  uint8_t* Line(int plane, int line) { return bytes.data() + LineOffset(plane, line); }
+  const uint8_t* Line(int plane, int line) const { return bytes.data() + LineOffset(plane, line); }
   int Pixels() const { return lineBytes * 8 / bitsPerPixel; }
   // The pixel value at (x, line) of a plane.
   int Pixel(int plane, int line, int x) const {
     const int perByte = 8 / bitsPerPixel;
     const int shift = 8 - bitsPerPixel * (x % perByte + 1);
     return (Line(plane, line)[x / perByte] >> shift) & ((1 << bitsPerPixel) - 1);
+  }
+
+ private:
+  size_t LineOffset(int plane, int line) const {
+    return (static_cast<size_t>(plane) * static_cast<size_t>(lines) + static_cast<size_t>(line)) *
+           static_cast<size_t>(lineBytes);
   }
 };
 

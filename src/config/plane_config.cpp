@@ -83,9 +83,11 @@ inline constexpr CellRow kModelClassOne[kMediaIndices] = {
     {"SSSSHH", "SSSSSS", "SSSSSS", "-", "-"},     // 13: 33
 };
 
-constexpr int CellStart(int modelClass, int media, int grey, int quality) {
-  return (((modelClass * kMediaIndices + media) * kGreyFlags + grey) * kQualityIndices + quality) *
-         kPlaneSlots;
+// Callers pass keys inside the table, so the index is never negative.
+constexpr size_t CellStart(int modelClass, int media, int grey, int quality) {
+  return static_cast<size_t>(
+      (((modelClass * kMediaIndices + media) * kGreyFlags + grey) * kQualityIndices + quality) *
+      kPlaneSlots);
 }
 
 // The letters of one grey half of a written cell.
@@ -105,8 +107,9 @@ constexpr Table BuildTable() {
     for (int media = 0; media < kMediaIndices; ++media) {
       for (int grey = 0; grey < kGreyFlags; ++grey) {
         for (int quality = 0; quality < kQualityIndices; ++quality) {
-          const std::string_view letters = CellHalf(rows[media][quality], grey);
-          const int start = CellStart(modelClass, media, grey, quality);
+          const std::string_view letters =
+              CellHalf(rows[media][static_cast<size_t>(quality)], grey);
+          const size_t start = CellStart(modelClass, media, grey, quality);
           for (size_t slot = 0; slot < letters.size() && slot < kPlaneSlots; ++slot) {
             table[start + slot] = LetterDescriptor(letters[slot]);
           }
@@ -131,11 +134,11 @@ constexpr PlaneConfigEntry BitsOf(PlaneConfigEntry entry) {
 // n - 1 without a gap, share one bits-per-pixel value, n is 0, 1, 4, 6 or 7
 // (7 only in model class 0), and no descriptor is invalid.
 constexpr bool CellsAsSetUpExpects() {
-  for (int cell = 0; cell < kTableEntries / kPlaneSlots; ++cell) {
-    const int start = cell * kPlaneSlots;
-    const int modelClass = start / CellStart(1, 0, 0, 0);
-    int count = 0;
-    for (int slot = 0; slot < kPlaneSlots; ++slot) {
+  for (size_t cell = 0; cell < kTableEntries / kPlaneSlots; ++cell) {
+    const size_t start = cell * kPlaneSlots;
+    const size_t modelClass = start / CellStart(1, 0, 0, 0);
+    size_t count = 0;
+    for (size_t slot = 0; slot < kPlaneSlots; ++slot) {
       const PlaneConfigEntry entry = kPlaneConfigTable[start + slot];
       if ((entry & kInvalidBits) != 0) return false;
       if (entry == 0) continue;
@@ -163,7 +166,8 @@ bool Invalid(PlaneConfigEntry entry) { return (entry & kInvalidBits) != 0; }
 const PlaneConfigEntry* SlotEntry(int16_t modelClass, int16_t media, int16_t grey, int16_t quality,
                                   int16_t slot) {
   if (!KeysInTable(modelClass, media, grey, quality) || !SlotInCell(slot)) return nullptr;
-  return &kPlaneConfigTable[CellStart(modelClass, media, grey, quality) + slot];
+  return &kPlaneConfigTable[CellStart(modelClass, media, grey, quality) +
+                            static_cast<size_t>(slot)];
 }
 
 }  // namespace
@@ -205,9 +209,9 @@ uint16_t ConfigLevels(PlaneConfigEntry entry) noexcept {
 uint16_t ConfigPlaneCount(int16_t modelClass, int16_t media, int16_t grey,
                           int16_t quality) noexcept {
   if (!KeysInTable(modelClass, media, grey, quality)) return kInvalidDescriptor;
-  const int start = CellStart(modelClass, media, grey, quality);
+  const size_t start = CellStart(modelClass, media, grey, quality);
   uint16_t count = 0;
-  for (int slot = 0; slot < kPlaneSlots; ++slot) {
+  for (size_t slot = 0; slot < kPlaneSlots; ++slot) {
     const PlaneConfigEntry entry = kPlaneConfigTable[start + slot];
     if (Invalid(entry)) return kInvalidDescriptor;
     if (entry != 0) ++count;

@@ -22,14 +22,18 @@ constexpr uint8_t PairCode(int a, int b) {
 
 constexpr std::array<uint8_t, 256> MakePairCodeTable() {
   std::array<uint8_t, 256> table{};
-  for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(PairCode(i >> 4, i & 15) << 3);
+  for (size_t i = 0; i < 256; ++i) {
+    table[i] =
+        static_cast<uint8_t>(PairCode(static_cast<int>(i >> 4), static_cast<int>(i & 15)) << 3);
+  }
   return table;
 }
 
 constexpr std::array<uint8_t, 48> MakeTernaryTripleTable() {
   std::array<uint8_t, 48> table{};
-  for (int i = 0; i < 48; ++i) {
-    const int t1 = i >> 4, t2 = (i >> 2) & 3, t3 = i & 3;
+  for (size_t i = 0; i < 48; ++i) {
+    const int t1 = static_cast<int>(i >> 4), t2 = static_cast<int>((i >> 2) & 3),
+              t3 = static_cast<int>(i & 3);
     table[i] = (t1 == 3 || t2 == 3 || t3 == 3) ? 0xff : static_cast<uint8_t>(9 * t1 + 3 * t2 + t3);
   }
   return table;

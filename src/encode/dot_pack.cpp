@@ -25,7 +25,7 @@ namespace {
 // three bits of p3.
 constexpr std::array<uint8_t, 4096> MakeFiveFirst() {
   std::array<uint8_t, 4096> table{};
-  for (int i = 0; i < 4096; ++i) {
+  for (size_t i = 0; i < 4096; ++i) {
     table[i] = static_cast<uint8_t>(PairCodeTable[i >> 4] | (i & 7));
   }
   return table;
@@ -35,8 +35,8 @@ constexpr std::array<uint8_t, 4096> MakeFiveFirst() {
 // three bits of p6.
 constexpr std::array<uint8_t, 4096> MakeFiveSecond() {
   std::array<uint8_t, 4096> table{};
-  for (int i = 0; i < 4096; ++i) {
-    const int pair = ((i >> 8) & 7) << 4 | ((i >> 4) & 7);
+  for (size_t i = 0; i < 4096; ++i) {
+    const size_t pair = ((i >> 8) & 7) << 4 | ((i >> 4) & 7);
     table[i] = static_cast<uint8_t>(PairCodeTable[pair] | (i & 7));
   }
   return table;
@@ -47,10 +47,10 @@ constexpr std::array<uint8_t, 4096> MakeFiveSecond() {
 // ternary field 31, a value no valid group produces, so the fault shows.
 constexpr std::array<uint8_t, 4096> MakeSixTriple() {
   std::array<uint8_t, 4096> table{};
-  for (int i = 0; i < 4096; ++i) {
-    const int levels[3] = {i >> 8, (i >> 4) & 15, i & 15};
+  for (size_t i = 0; i < 4096; ++i) {
+    const size_t levels[3] = {i >> 8, (i >> 4) & 15, i & 15};
     int high = 0;
-    int digits = 0;
+    size_t digits = 0;
     bool valid = true;
     for (int k = 0; k < 3; ++k) {
       const uint8_t split = levels[k] < 8 ? LevelDigitTable[levels[k]] : 0xff;
@@ -175,6 +175,9 @@ INKBAND_AVX512 void FiveLevelGroups(uint8_t* out, const uint8_t* in) noexcept {
 
 // Both packers index their tables by 12-bit fields: First by bits 23-12 of a
 // group's 24 bits and Second by bits 11-0.
+constexpr size_t HighField(uint8_t g1, uint8_t g2) { return size_t{g1} << 4 | size_t{g2} >> 4; }
+constexpr size_t LowField(uint8_t g2, uint8_t g3) { return (size_t{g2} & 15) << 8 | g3; }
+
 struct FiveLevel {
 #ifdef INKBAND_AVX512_PACKER
   INKBAND_AVX512 static void Groups32(uint8_t* out, const uint8_t* in) noexcept {
@@ -183,10 +186,8 @@ struct FiveLevel {
 #endif
   static constexpr const uint8_t* kFirst = kFiveFirst.data();
   static constexpr const uint8_t* kSecond = kFiveSecond.data();
-  static uint8_t First(uint8_t g1, uint8_t g2) noexcept { return kFiveFirst[g1 << 4 | g2 >> 4]; }
-  static uint8_t Second(uint8_t g2, uint8_t g3) noexcept {
-    return kFiveSecond[(g2 & 15) << 8 | g3];
-  }
+  static uint8_t First(uint8_t g1, uint8_t g2) noexcept { return kFiveFirst[HighField(g1, g2)]; }
+  static uint8_t Second(uint8_t g2, uint8_t g3) noexcept { return kFiveSecond[LowField(g2, g3)]; }
 };
 
 struct SixLevel {
@@ -197,8 +198,8 @@ struct SixLevel {
 #endif
   static constexpr const uint8_t* kFirst = kSixTriple.data();
   static constexpr const uint8_t* kSecond = kSixTriple.data();
-  static uint8_t First(uint8_t g1, uint8_t g2) noexcept { return kSixTriple[g1 << 4 | g2 >> 4]; }
-  static uint8_t Second(uint8_t g2, uint8_t g3) noexcept { return kSixTriple[(g2 & 15) << 8 | g3]; }
+  static uint8_t First(uint8_t g1, uint8_t g2) noexcept { return kSixTriple[HighField(g1, g2)]; }
+  static uint8_t Second(uint8_t g2, uint8_t g3) noexcept { return kSixTriple[LowField(g2, g3)]; }
 };
 
 // The span as the byte sequence S of its groups (see PackSpan).

@@ -19,7 +19,7 @@ constexpr std::array<uint16_t, 256> MakeFiveLevelInverse() {
   for (int a = 0; a <= 4; ++a) {
     for (int b = 0; b <= 4; ++b) {
       for (int c = 0; c <= 4; ++c) {
-        const int code = PairCodeTable[a << 4 | b] | c;
+        const size_t code = PairCodeTable[static_cast<size_t>(a << 4 | b)] | static_cast<size_t>(c);
         table[code] = static_cast<uint16_t>(a << 8 | b << 4 | c);
       }
     }
@@ -30,13 +30,13 @@ constexpr std::array<uint16_t, 256> MakeFiveLevelInverse() {
 constexpr std::array<uint16_t, 256> MakeSixLevelInverse() {
   std::array<uint16_t, 256> table{};
   for (auto& entry : table) entry = kNoLevels;
-  for (int code = 0; code < 256; ++code) {
-    const int ternary = code & 0x1f;
+  for (size_t code = 0; code < 256; ++code) {
+    const int ternary = static_cast<int>(code & 0x1f);
     if (ternary > kMaxTernaryValue) continue;
     const int digits[3] = {ternary / 9, ternary / 3 % 3, ternary % 3};
     int levels = 0;
     for (int k = 0; k < 3; ++k) {
-      const int high = (code >> (7 - k)) & 1;
+      const int high = static_cast<int>((code >> (7 - k)) & 1);
       levels = levels << 4 | (3 * high + digits[k]);
     }
     table[code] = static_cast<uint16_t>(levels);

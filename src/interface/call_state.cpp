@@ -21,7 +21,7 @@ struct TransitionRow {
 //   firstRow[0..10]   row number of the first row of each event's run
 //   rows[0..N-1]      the runs, each ended by an end row; two events may
 //                     point at the same end row
-template <int N>
+template <size_t N>
 struct TransitionTable {
   uint16_t firstRow[kEventCount];
   TransitionRow rows[N];
@@ -93,7 +93,7 @@ constexpr bool IsEndRow(const TransitionRow& row) {
 // The row search below stops only at a matching row or an end row, so every
 // run must reach an end row inside the table, and transition rows must answer
 // 0 and never use the end marker as a state.
-template <int N>
+template <size_t N>
 constexpr bool WellFormed(const TransitionTable<N>& table) {
   if (!IsEndRow(table.rows[N - 1])) return false;
   for (int event = 0; event < kEventCount; ++event) {
@@ -108,7 +108,7 @@ constexpr bool WellFormed(const TransitionTable<N>& table) {
 }
 static_assert(WellFormed(kModeZero) && WellFormed(kModeOne));
 
-template <int N>
+template <size_t N>
 const TransitionRow& FindRow(const TransitionTable<N>& table, int16_t state, int16_t event) {
   const TransitionRow* row = &table.rows[table.firstRow[event]];
   while (!IsEndRow(*row) && row->from != state) ++row;

@@ -70,7 +70,8 @@ std::string Trim(const std::string& text) {
 
 // The letters of one cell for one grey flag.
 std::string CellLetters(int modelClass, int media, int grey, int quality) {
-  const std::string& row = (modelClass == 0 ? kModelClassZeroRows : kModelClassOneRows)[media];
+  const std::string& row =
+      (modelClass == 0 ? kModelClassZeroRows : kModelClassOneRows)[static_cast<size_t>(media)];
   std::vector<std::string> cells;
   size_t from = 0;
   for (size_t bar = row.find('|');; bar = row.find('|', from)) {
@@ -80,7 +81,7 @@ std::string CellLetters(int modelClass, int media, int grey, int quality) {
     from = bar + 1;
   }
   EXPECT_EQ(cells.size(), 5u) << "row " << media << " of model class " << modelClass;
-  std::string cell = cells.at(quality);
+  std::string cell = cells.at(static_cast<size_t>(quality));
   if (cell == "-") return {};
   const size_t marker = cell.find(" (grey: B)");
   if (marker != std::string::npos) return grey == 1 ? "B" : cell.substr(0, marker);
@@ -100,7 +101,7 @@ TEST(PlaneConfigTable, EveryCellMatchesTheLetterTables) {
           EXPECT_EQ(ConfigPlaneCount(modelClass, media, grey, quality), letters.size());
           for (int16_t slot = 0; slot < kPlaneSlots; ++slot) {
             const Letter expected = slot < static_cast<int16_t>(letters.size())
-                                        ? kLetters.at(letters[slot])
+                                        ? kLetters.at(letters[static_cast<size_t>(slot)])
                                         : Letter{0, 0, 0, kPlaneUnpacked};
             const PlaneConfigEntry entry = ConfigDescriptor(modelClass, media, grey, quality, slot);
             EXPECT_EQ(entry, expected.descriptor) << "slot " << slot;
@@ -162,7 +163,8 @@ TEST(PlaneConfigKeys, CodesSelectTheirCells) {
     EXPECT_EQ(ConfigPlaneCount(keys[0], keys[1], keys[2], keys[3]), c.count);
     EXPECT_EQ(ConfigBitsPerPixel(keys[0], keys[1], keys[2], keys[3], 0), c.bits);
     for (int16_t slot = 0; slot < kPlaneSlots; ++slot) {
-      EXPECT_EQ(ConfigPlaneKind(keys[0], keys[1], keys[2], keys[3], slot), c.kinds[slot])
+      EXPECT_EQ(ConfigPlaneKind(keys[0], keys[1], keys[2], keys[3], slot),
+                c.kinds[static_cast<size_t>(slot)])
           << "slot " << slot;
     }
   }

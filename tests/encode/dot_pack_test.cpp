@@ -56,19 +56,22 @@ TEST(DotCodeTables, PairCodesAsTabulated) {
   for (int a = 0; a < 16; ++a) {
     for (int b = 0; b < 16; ++b) {
       const int code = a <= 4 && b <= 4 ? expected[a][b] : 0;
-      EXPECT_EQ(PairCodeTable[a * 16 + b], code << 3) << "pair " << a << "," << b;
+      EXPECT_EQ(PairCodeTable[static_cast<size_t>(a * 16 + b)], code << 3)
+          << "pair " << a << "," << b;
     }
   }
 }
 
 TEST(DotCodeTables, SixLevelSplits) {
   const uint8_t levels[8] = {0x00, 0x01, 0x02, 0x04, 0x05, 0x06, 0xff, 0xff};
-  for (int v = 0; v < 8; ++v) EXPECT_EQ(LevelDigitTable[v], levels[v]) << "level " << v;
+  for (int v = 0; v < 8; ++v)
+    EXPECT_EQ(LevelDigitTable[static_cast<size_t>(v)], levels[v]) << "level " << v;
   for (int t1 = 0; t1 < 3; ++t1) {
     for (int t2 = 0; t2 < 4; ++t2) {
       for (int t3 = 0; t3 < 4; ++t3) {
         const int expected = (t2 == 3 || t3 == 3) ? 0xff : 9 * t1 + 3 * t2 + t3;
-        EXPECT_EQ(TernaryTripleTable[t1 * 16 + t2 * 4 + t3], expected) << t1 << t2 << t3;
+        EXPECT_EQ(TernaryTripleTable[static_cast<size_t>(t1 * 16 + t2 * 4 + t3)], expected)
+            << t1 << t2 << t3;
       }
     }
   }
@@ -164,17 +167,18 @@ Bytes ReferencePack(Kind kind, const uint8_t* in, int count, const uint8_t* edge
       p[2 * k + 1] = g[k] & 15;
     }
     if (kind == kFive) {
-      return half == 0
-                 ? static_cast<uint8_t>(PairCodeTable[g[0]] | (p[2] & 7))
-                 : static_cast<uint8_t>(PairCodeTable[(p[3] & 7) * 16 + (p[4] & 7)] | (p[5] & 7));
+      return half == 0 ? static_cast<uint8_t>(PairCodeTable[g[0]] | (p[2] & 7))
+                       : static_cast<uint8_t>(
+                             PairCodeTable[static_cast<size_t>((p[3] & 7) * 16 + (p[4] & 7))] |
+                             (p[5] & 7));
     }
     int high = 0, digits = 0;
     for (int k = 3 * half; k < 3 * half + 3; ++k) {
-      const uint8_t split = LevelDigitTable[p[k]];
+      const uint8_t split = LevelDigitTable[static_cast<size_t>(p[k])];
       high = high << 1 | (split >> 2);
       digits = digits << 2 | (split & 3);
     }
-    return static_cast<uint8_t>(high << 5 | TernaryTripleTable[digits]);
+    return static_cast<uint8_t>(high << 5 | TernaryTripleTable[static_cast<size_t>(digits)]);
   };
 
   Bytes out;
@@ -207,14 +211,18 @@ TEST(DotPack, MatchesReferenceAndUnpacksToTheSpan) {
     Bytes line(length, 0);
     const int density = static_cast<int>(rng() % 100);
     for (auto& byte : line) {
-      const int hi = static_cast<int>(rng() % 100) < density ? static_cast<int>(rng() % levels) : 0;
-      const int lo = static_cast<int>(rng() % 100) < density ? static_cast<int>(rng() % levels) : 0;
+      const int hi = static_cast<int>(rng() % 100) < density
+                         ? static_cast<int>(rng() % static_cast<unsigned>(levels))
+                         : 0;
+      const int lo = static_cast<int>(rng() % 100) < density
+                         ? static_cast<int>(rng() % static_cast<unsigned>(levels))
+                         : 0;
       byte = static_cast<uint8_t>(hi << 4 | lo);
     }
     const uint8_t* placed = guard.PlaceAtEnd(line.data(), length);
     const int pixels = static_cast<int>(length) * 2;
-    int16_t start = static_cast<int16_t>(rng() % (pixels + 1));
-    int16_t count = static_cast<int16_t>(rng() % (pixels - start + 1));
+    int16_t start = static_cast<int16_t>(rng() % static_cast<unsigned>(pixels + 1));
+    int16_t count = static_cast<int16_t>(rng() % static_cast<unsigned>(pixels - start + 1));
     if (seed % 3 == 0) count = static_cast<int16_t>(pixels - start);  // up to the line's end
     const int spanStart = start, spanEnd = start + count;
     uint8_t edges[2];
@@ -239,9 +247,10 @@ TEST(DotPack, MatchesReferenceAndUnpacksToTheSpan) {
     // outside the inked span cleared.
     Bytes span(length + 3, 0);
     for (int i = 0; i < pixels; ++i) {
-      const int level = (line[i / 2] >> (i % 2 ? 0 : 4)) & 15;
+      const size_t byte = static_cast<size_t>(i / 2);
+      const int level = (line[byte] >> (i % 2 ? 0 : 4)) & 15;
       if (i >= spanStart && i < spanEnd && level != 0) {
-        span[i / 2] = static_cast<uint8_t>(span[i / 2] | level << (i % 2 ? 0 : 4));
+        span[byte] = static_cast<uint8_t>(span[byte] | level << (i % 2 ? 0 : 4));
       }
     }
     const size_t groupStart = static_cast<size_t>(f / 3 * 3);

@@ -173,7 +173,7 @@ TEST(DotUnpack, AcceptsExactlyTheCodesOfValidLevels) {
     if (fiveValid) {
       ASSERT_EQ(five.status, DecodeStatus::kOk) << "five-level code " << code;
       const int p1 = pixels[0] >> 4, p2 = pixels[0] & 15, p3 = pixels[1] >> 4;
-      EXPECT_EQ(PairCodeTable[p1 * 16 + p2] | p3, code);
+      EXPECT_EQ(PairCodeTable[static_cast<size_t>(p1 * 16 + p2)] | p3, code);
       EXPECT_TRUE(p1 <= 4 && p2 <= 4 && p3 <= 4);
       EXPECT_EQ(pixels[1] & 15, 0);
       EXPECT_EQ(pixels[2], 0);

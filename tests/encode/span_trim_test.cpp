@@ -164,8 +164,8 @@ TEST(SpanTrim, MatchesPixelReferenceOnRandomLines) {
     const Bytes line = RandomLine(rng, length, kDensities[rng() % std::size(kDensities)]);
     const int pixels = static_cast<int>(length) * p;
     for (int trial = 0; trial < 8; ++trial) {
-      const int s = static_cast<int>(rng() % (pixels + 1));
-      const int c = static_cast<int>(rng() % (pixels - s + 1));
+      const int s = static_cast<int>(rng() % static_cast<unsigned>(pixels + 1));
+      const int c = static_cast<int>(rng() % static_cast<unsigned>(pixels - s + 1));
       for (ScanPath path : Paths()) {
         const std::string what = "seed " + std::to_string(seed) + " b " + std::to_string(b) +
                                  " span " + std::to_string(s) + "+" + std::to_string(c) + " (" +
@@ -185,7 +185,8 @@ TEST(SpanTrim, SingleInkedPixelAtEveryPosition) {
       for (int ink = 0; ink < pixels; ++ink) {
         for (int value : {1, (1 << b) - 1}) {
           Bytes line(length, 0);
-          line[ink / p] = static_cast<uint8_t>(value << (8 - b * (ink % p + 1)));
+          line[static_cast<size_t>(ink / p)] =
+              static_cast<uint8_t>(value << (8 - b * (ink % p + 1)));
           // Spans that start or end on, before and after the inked pixel.
           const int marks[] = {0, ink - 1, ink, ink + 1, pixels};
           for (int s : marks) {

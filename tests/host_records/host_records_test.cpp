@@ -207,14 +207,14 @@ LineInput OnePlaneLine(int32_t lineNumber, const uint8_t* pixels, int16_t width)
 std::vector<uint8_t> StreamOfList(const void* list) {
   uint8_t head[kListSize];
   std::memcpy(head, list, sizeof head);
-  const size_t count = GetLe(head, 2);
+  const size_t count = static_cast<size_t>(GetLe(head, 2));
   const uint8_t* entries = GetAddr(head + 2);
   std::vector<uint8_t> stream;
   for (size_t i = 0; i < count; ++i) {
     uint8_t chunk[kChunkSize];
     std::memcpy(chunk, entries + i * kChunkSize, sizeof chunk);
     const uint8_t* bytes = GetAddr(chunk);
-    const size_t length = GetLe(chunk + kAddr, 2);
+    const size_t length = static_cast<size_t>(GetLe(chunk + kAddr, 2));
     EXPECT_NE(bytes, nullptr) << "chunk " << i;
     EXPECT_GT(length, 0u) << "chunk " << i;
     if (bytes != nullptr) stream.insert(stream.end(), bytes, bytes + length);
@@ -229,7 +229,7 @@ std::string CommandLetters(const std::vector<uint8_t>& s) {
   size_t at = 0;
   while (at < s.size()) {
     if (s.size() - at < 5 || s[at] != 0x1b || s[at + 1] != 0x28) return letters + "!";
-    const size_t body = GetLe(&s[at + 3], 2);
+    const size_t body = static_cast<size_t>(GetLe(&s[at + 3], 2));
     if (s.size() - at - 5 < body) return letters + "!";
     letters += static_cast<char>(s[at + 2]);
     at += 5 + body;

@@ -262,7 +262,7 @@ TEST_F(JobTest, SetUpCases) {
     if (c.status == OUTPUT_OK) {
       EXPECT_EQ(ctx->pixelShift, c.pixelShift);
       for (int slot = 0; slot < 9; ++slot) {
-        EXPECT_EQ(ctx->planeKinds[slot], c.kinds[slot]) << "slot " << slot;
+        EXPECT_EQ(ctx->planeKinds[slot], c.kinds[static_cast<size_t>(slot)]) << "slot " << slot;
       }
       EXPECT_EQ(LiveBlocks(), opened + 2 + c.planeCount);
       EXPECT_NE(ctx->bandChain.block, nullptr);

@@ -37,8 +37,9 @@ std::vector<Step> Script(const JobSettings& settings, uint32_t seed) {
       for (const PlaneShape& shape : shapes) {
         Bytes data(bytes);
         for (uint8_t& b : data) {
-          const unsigned hi = rng() % (shape.maxLevel + 1u);
-          const unsigned lo = rng() % (shape.maxLevel + 1u);
+          const auto levels = static_cast<unsigned>(shape.maxLevel) + 1u;
+          const auto hi = static_cast<unsigned>(rng() % levels);
+          const auto lo = static_cast<unsigned>(rng() % levels);
           b = static_cast<uint8_t>(hi << 4 | lo);
         }
         planes.push_back(data);

@@ -21,7 +21,7 @@ struct PlaneShape {
 // The job's planes, as the configuration gives them for the settings the
 // tests use.
 inline std::vector<PlaneShape> ShapesOf(const JobSettings& s) {
-  auto all = [](int n, PlaneShape shape) { return std::vector<PlaneShape>(n, shape); };
+  auto all = [](size_t n, PlaneShape shape) { return std::vector<PlaneShape>(n, shape); };
   const PlaneShape mono{0, 1, 1}, six{2, 4, 5}, five{1, 4, 4};
   if (s.mediaCode == 7 && s.qualityCode == 15) return all(s.greyMode == 1 ? 1 : 4, mono);
   if (s.mediaCode == 29 && s.qualityCode == 15) return all(6, five);
@@ -47,7 +47,8 @@ inline Bytes ExpectedPixels(const Bytes& data, int bitsPerPixel, int width, int 
   for (int px = std::max(left, 0); px < end && px / perByte < static_cast<int>(data.size()); ++px) {
     const int shift = 8 - bitsPerPixel * (px % perByte + 1);
     const uint8_t mask = static_cast<uint8_t>(((1u << bitsPerPixel) - 1) << shift);
-    out[static_cast<size_t>(px / perByte)] |= data[static_cast<size_t>(px / perByte)] & mask;
+    const size_t byte = static_cast<size_t>(px / perByte);
+    out[byte] = static_cast<uint8_t>(out[byte] | (data[byte] & mask));
   }
   while (!out.empty() && out.back() == 0) out.pop_back();
   return out;

@@ -266,7 +266,8 @@ TEST(WorkedPage, PackedLineStartsWithTheZeroRunOfTheGroupsBeforeIt) {
   const Bytes& out = job.LastOutput();
   const size_t firstBand = 12;  // after the seven-letter colour list
   ASSERT_GT(out.size(), firstBand + 5 + stored.size());
-  EXPECT_EQ(Bytes(out.begin() + firstBand, out.begin() + firstBand + 5 + 16 + stored.size()),
+  const auto band = out.begin() + static_cast<std::ptrdiff_t>(firstBand);
+  EXPECT_EQ(Bytes(band, band + static_cast<std::ptrdiff_t>(5 + 16 + stored.size())),
             BandData(OneLineBody(stored, 0)));
 }
 

@@ -135,7 +135,8 @@ TEST_P(GuardPages, NoBufferIsReadBeyondItsBytes) {
   ASSERT_EQ(OutputInitPart(&handle, settings.data()), OUTPUT_OK);
 
   // The record ends after the job's last plane: nothing beyond may be read.
-  const size_t recordSize = offsetof(LineInput, planes) + sizeof(PlaneLine) * job.planes;
+  const size_t recordSize =
+      offsetof(LineInput, planes) + sizeof(PlaneLine) * static_cast<size_t>(job.planes);
   GuardedBytes record(recordSize, guard);
   std::vector<uint8_t> stream;
   std::vector<int> inkedLines(static_cast<size_t>(job.planes), 0);

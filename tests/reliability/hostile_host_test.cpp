@@ -197,7 +197,8 @@ TEST_P(PlaneLimits, PrintExactlyTheRangeThatFitsTheLine) {
       SCOPED_TRACE(c.what);
       // Exactly the bytes the width needs, each pixel inked.
       const int32_t pixels = c.width > 0 ? c.width : 0;
-      std::vector<uint8_t> data((static_cast<size_t>(pixels) * s.bitsPerPixel + 7) / 8, 0);
+      std::vector<uint8_t> data(
+          (static_cast<size_t>(pixels) * static_cast<size_t>(s.bitsPerPixel) + 7) / 8, 0);
       for (int32_t i = 0; i < pixels; ++i) SetPixel(data, s.bitsPerPixel, i, 1 + i % (levels - 1));
       buffers.push_back(data);
       LineInput line{};
@@ -563,7 +564,9 @@ TEST(Contexts, InterleavedJobsGiveTheirOwnStreams) {
       std::vector<uint8_t> bytes(64);
       for (size_t i = 0; i < bytes.size(); ++i) {
         const int v = static_cast<int>((i * 13 + static_cast<size_t>(n * seed)) % 5);
-        bytes[i] = static_cast<uint8_t>(s.bitsPerPixel == 1 ? (i * 29 + n) & 0xff : v << 4 | v);
+        bytes[i] =
+            static_cast<uint8_t>(s.bitsPerPixel == 1 ? (i * 29 + static_cast<size_t>(n)) & 0xff
+                                                     : static_cast<size_t>(v << 4 | v));
       }
       data.push_back(bytes);
     }
@@ -576,7 +579,8 @@ TEST(Contexts, InterleavedJobsGiveTheirOwnStreams) {
     line.lineNumber = n * 3;
     for (int p = 0; p < s.planes; ++p) {
       line.planes[p] =
-          PlaneLine{bytes.data(), static_cast<int16_t>(bytes.size() * 8 / s.bitsPerPixel),
+          PlaneLine{bytes.data(),
+                    static_cast<int16_t>(bytes.size() * 8 / static_cast<size_t>(s.bitsPerPixel)),
                     static_cast<int16_t>(p), 0};
     }
     return job.Line(line);

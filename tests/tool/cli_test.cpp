@@ -105,7 +105,7 @@ TEST_F(Tool, PrintsImagesAndInspectsTheStream) {
 TEST_F(Tool, BadInputFailsWithOneLineNamingTheProblemAndLeavesNoOutput) {
   Spit(At("good.png"), EncodePng(GreyRamp(30, 20)));
   const std::vector<uint8_t> png = EncodePng(ColourField(30, 20));
-  Spit(At("cut.png"), std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2));
+  Spit(At("cut.png"), std::vector<uint8_t>(png.data(), png.data() + png.size() / 2));
   Spit(At("notes.txt"), {'h', 'e', 'l', 'l', 'o', '\n'});
   Spit(At("wide.png"), EncodePng(GreyRamp(900, 3)));
   Spit(At("short.rec"), std::vector<uint8_t>(10, 0));
@@ -330,7 +330,7 @@ TEST_F(Tool, DemoWritesAStreamAndAPreviewThatLooksLikeTheChart) {
   for (size_t i = 0; i < chart.pixels.size(); ++i) {
     total += std::abs(preview.pixels[i] - chart.pixels[i]);
   }
-  EXPECT_LT(total / chart.pixels.size(), 1.5);
+  EXPECT_LT(total / static_cast<double>(chart.pixels.size()), 1.5);
 }
 
 TEST_F(Tool, EverySubcommandHasHelp) {

@@ -13,8 +13,8 @@ namespace {
 double MeanDensity(int coverage, int levels, int width, int rows) {
   ErrorDiffusion diffusion;
   diffusion.Start(width, levels);
-  const std::vector<uint8_t> in(width, static_cast<uint8_t>(coverage));
-  std::vector<uint8_t> out(width);
+  const std::vector<uint8_t> in(static_cast<size_t>(width), static_cast<uint8_t>(coverage));
+  std::vector<uint8_t> out(static_cast<size_t>(width));
   long sum = 0;
   for (int y = 0; y < rows; ++y) {
     diffusion.Row(in.data(), out.data());
@@ -23,7 +23,7 @@ double MeanDensity(int coverage, int levels, int width, int rows) {
       sum += level;
     }
   }
-  return 255.0 * sum / (levels - 1) / (static_cast<double>(width) * rows);
+  return 255.0 * static_cast<double>(sum) / (levels - 1) / (static_cast<double>(width) * rows);
 }
 
 TEST(ErrorDiffusion, DotDensityFollowsCoverageAtEveryLevelCount) {
@@ -86,10 +86,10 @@ TEST(PixelPacking, PacksFirstPixelIntoTheTopBitsAndBack) {
   };
   for (const Case& c : cases) {
     const int width = static_cast<int>(c.levels.size());
-    std::vector<uint8_t> packed(PackedBytes(width, c.bits), 0xAA);
+    std::vector<uint8_t> packed(static_cast<size_t>(PackedBytes(width, c.bits)), 0xAA);
     PackPixels(c.levels.data(), width, c.bits, packed.data());
     EXPECT_EQ(packed, c.packed) << c.bits << " bits";
-    std::vector<uint8_t> back(width);
+    std::vector<uint8_t> back(c.levels.size());
     UnpackPixels(packed.data(), width, c.bits, back.data());
     EXPECT_EQ(back, c.levels) << c.bits << " bits";
   }

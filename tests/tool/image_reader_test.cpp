@@ -184,12 +184,12 @@ TEST(ImageReaders, DamagedAndForeignFilesAreRefusedNamingFileAndProblem) {
   // The same file with other dimensions in its header (and a repaired CRC).
   auto withSize = [&png](uint32_t width, uint32_t height) {
     Bytes out = png;
-    for (int i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < 4; ++i) {
       out[16 + i] = static_cast<uint8_t>(width >> (24 - 8 * i));
       out[20 + i] = static_cast<uint8_t>(height >> (24 - 8 * i));
     }
     const uint32_t crc = static_cast<uint32_t>(crc32(0, out.data() + 12, 17));
-    for (int i = 0; i < 4; ++i) out[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    for (size_t i = 0; i < 4; ++i) out[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
     return out;
   };
   // The headers of a 12-bit JPEG (8 x 8, one component: SOF1 of precision
@@ -239,11 +239,11 @@ TEST(ImageReaders, DamagedAndForeignFilesAreRefusedNamingFileAndProblem) {
       {"empty.png", {}, "empty file"},
       {"text.png", Text("hello, world\n"), "unsupported image format"},
       {"anim.gif", Text("GIF89a\x01\x00\x01\x00"), "unsupported image format GIF"},
-      {"cut.png", Bytes(png.begin(), png.begin() + png.size() / 2), "truncated or corrupt PNG"},
+      {"cut.png", Bytes(png.data(), png.data() + png.size() / 2), "truncated or corrupt PNG"},
       {"crc.png", badCrc, "corrupt PNG"},
       {"huge.png", withSize(70000, 4), "too large"},
       {"claims.png", withSize(60000, 2000), "image data too short"},
-      {"cut.jpg", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2), "truncated or corrupt JPEG"},
+      {"cut.jpg", Bytes(jpeg.data(), jpeg.data() + jpeg.size() / 2), "truncated or corrupt JPEG"},
       {"corrupt.jpg", corruptJpeg, "truncated or corrupt JPEG"},
       {"header.jpg", Bytes(jpeg.begin(), jpeg.begin() + 20), "truncated or corrupt JPEG"},
       {"cut.pgm", Text("P5 4 4 255\nabc"), "truncated pixel data"},

@@ -268,7 +268,7 @@ TEST_F(Rows, AFileCutShortGivesItsRowsUpToTheCutThenTheReadersMessage) {
     }
     SCOPED_TRACE(name);
     const RasterImage whole = DecodeImage(s.file.data(), s.file.size(), name);
-    const Bytes cut(s.file.begin(), s.file.begin() + s.file.size() / 2);
+    const Bytes cut(s.file.data(), s.file.data() + s.file.size() / 2);
     PipeFeed pipe(cut);
     std::string expected;
     try {

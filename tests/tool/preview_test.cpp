@@ -81,8 +81,10 @@ TEST(PreviewComparison, NoticesAMissingInk) {
   const StreamReport report = InspectStream(job.stream.data(), job.stream.size(), job.layout, true);
   ASSERT_FALSE(report.fault);
   PlaneRasters withoutMagenta = report.pages[0].rasters;
-  std::fill(withoutMagenta.Line(1, 0),
-            withoutMagenta.Line(1, 0) + size_t(withoutMagenta.lines) * withoutMagenta.lineBytes, 0);
+  std::fill(
+      withoutMagenta.Line(1, 0),
+      withoutMagenta.Line(1, 0) + size_t(withoutMagenta.lines) * size_t(withoutMagenta.lineBytes),
+      0);
   const Difference d = Compare(RenderInks(withoutMagenta, job.layout, 4, chart.width, chart.height),
                                ShrinkBy(chart, 4));
   EXPECT_GT(d.worstArea, 12);

@@ -19,7 +19,7 @@ namespace {
 std::string KindLetters(const JobLayout& layout) {
   std::string out;
   for (int p = 0; p < layout.planeCount; ++p) {
-    const PlaneSpec& s = layout.planes[p];
+    const PlaneSpec& s = layout.planes[static_cast<size_t>(p)];
     out += s.kind == 2 ? 'S' : s.kind == 1 ? 'F' : s.levels == 9 ? 'N' : s.levels == 16 ? 'H' : 'B';
   }
   return out;

@@ -15,7 +15,7 @@ JobLayout LayoutWith(int planes) {
   layout.planeCount = planes;
   layout.bitsPerPixel = 4;
   const char* inks = InkLetters(planes);
-  for (int p = 0; p < planes; ++p) layout.planes[p] = PlaneSpec{inks[p], 6, 2};
+  for (int p = 0; p < planes; ++p) layout.planes[static_cast<size_t>(p)] = PlaneSpec{inks[p], 6, 2};
   return layout;
 }
 
@@ -25,7 +25,7 @@ std::vector<int> Separate(int planes, bool grey, bool seventh, PixelFormat forma
   const InkSeparator separator(LayoutWith(planes), grey, seventh);
   std::array<uint8_t, 7> cover{};
   std::array<uint8_t*, 7> rows{};
-  for (int p = 0; p < 7; ++p) rows[p] = &cover[p];
+  for (size_t p = 0; p < 7; ++p) rows[p] = &cover[p];
   separator.Separate(pixel.data(), format, 1, rows.data());
   return std::vector<int>(cover.begin(), cover.begin() + planes);
 }
@@ -102,15 +102,15 @@ TEST(InkSeparation, InksOnPaperReproduceTheColour) {
         const uint8_t px[3] = {uint8_t(r), uint8_t(g), uint8_t(b)};
         std::array<uint8_t, 7> c4{}, c6{};
         std::array<uint8_t*, 7> rows4{}, rows6{};
-        for (int p = 0; p < 7; ++p) rows4[p] = &c4[p], rows6[p] = &c6[p];
+        for (size_t p = 0; p < 7; ++p) rows4[p] = &c4[p], rows6[p] = &c6[p];
         four.Separate(px, PixelFormat::kRgb, 1, rows4.data());
         six.Separate(px, PixelFormat::kRgb, 1, rows6.data());
         const double k = c4[3] / 255.0;
-        for (int ch = 0; ch < 3; ++ch) {
+        for (size_t ch = 0; ch < 3; ++ch) {
           const double paper = (1 - c4[ch] / 255.0) * (1 - k) * 255;
           EXPECT_NEAR(paper, px[ch], 1.5) << r << "," << g << "," << b << " channel " << ch;
         }
-        for (int ch = 0; ch < 2; ++ch) {
+        for (size_t ch = 0; ch < 2; ++ch) {
           EXPECT_NEAR(c6[ch] + c6[ch + 4] * kLightInkDensity / 255.0, c4[ch], 1.0)
               << r << "," << g << "," << b << " ink " << ch;
         }

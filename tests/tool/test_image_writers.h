@@ -35,9 +35,9 @@ inline Bytes WritePng(int w, int h, int colourType, int depth, const std::vector
         v->insert(v->end(), data, data + n);
       },
       nullptr);
-  png_set_IHDR(png, info, w, h, depth, colourType,
-               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), depth,
+               colourType, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
   if (!transparency.empty()) {
     png_set_tRNS(png, info, transparency.data(), static_cast<int>(transparency.size()), nullptr);
@@ -59,7 +59,8 @@ inline Bytes WritePackedPng(int w, int h, int colourType, int depth, const Bytes
   const size_t rowBytes = packed.size() / static_cast<size_t>(h);
   std::vector<Bytes> rows;
   for (int y = 0; y < h; ++y) {
-    const auto first = packed.begin() + static_cast<std::ptrdiff_t>(rowBytes * y);
+    const auto first =
+        packed.begin() + static_cast<std::ptrdiff_t>(rowBytes * static_cast<size_t>(y));
     rows.emplace_back(first, first + static_cast<std::ptrdiff_t>(rowBytes));
   }
   return WritePng(w, h, colourType, depth, rows, palette, transparency, interlaced);
@@ -89,8 +90,8 @@ inline Bytes WriteJpeg(int w, int h, J_COLOR_SPACE space, int components, const 
   }
   jpeg_create_compress(&info);
   jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = w;
-  info.image_height = h;
+  info.image_width = static_cast<JDIMENSION>(w);
+  info.image_height = static_cast<JDIMENSION>(h);
   info.input_components = components;
   info.in_color_space = space;
   jpeg_set_defaults(&info);
@@ -102,7 +103,8 @@ inline Bytes WriteJpeg(int w, int h, J_COLOR_SPACE space, int components, const 
   }
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<uint8_t*>(pixels.data()) + info.next_scanline * w * components;
+    JSAMPROW row = const_cast<uint8_t*>(pixels.data()) +
+                   size_t{info.next_scanline} * info.image_width * static_cast<size_t>(components);
     jpeg_write_scanlines(&info, &row, 1);
   }
   jpeg_finish_compress(&info);

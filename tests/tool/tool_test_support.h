@@ -67,7 +67,7 @@ inline PrintedJob PrintImages(const JobSettings& settings, const std::vector<Ras
   PipelineOptions options;
   options.fillSeventh = fillSeventh;
   options.tap = [&out](const PlaneLineView& v) {
-    PlaneRasters& page = out.fed[v.page - 1];
+    PlaneRasters& page = out.fed[static_cast<size_t>(v.page - 1)];
     if (v.pixels != nullptr) std::copy(v.pixels, v.pixels + v.bytes, page.Line(v.plane, v.line));
   };
   {
