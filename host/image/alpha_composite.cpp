@@ -8,7 +8,8 @@ void CompositeOnPaper(const uint8_t* samples, size_t pixels, size_t colours, uns
     const uint8_t* s = samples + x * (colours + 1);
     const unsigned alpha = s[colours];
     for (size_t c = 0; c < colours; ++c) {
-      out[x * colours + c] = static_cast<uint8_t>((s[c] * alpha + paper * (255 - alpha) + 127) / 255);
+      out[x * colours + c] =
+          static_cast<uint8_t>((s[c] * alpha + paper * (255 - alpha) + 127) / 255);
     }
   }
 }
