@@ -212,7 +212,7 @@ TEST(ImageReaders, DamagedAndForeignFilesAreRefusedNamingFileAndProblem) {
     Bytes out(png.begin(), png.begin() + 33);  // signature and IHDR
     out[19] = out[23] = 1;
     const uint32_t crc = static_cast<uint32_t>(crc32(0, out.data() + 12, 17));
-    for (int i = 0; i < 4; ++i) out[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    for (size_t i = 0; i < 4; ++i) out[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
     out.insert(out.end(), {0x7f, 0xff, 0xff, 0xff, 't', 'E', 'X', 't', 'a', 'b'});
     return out;
   }();
