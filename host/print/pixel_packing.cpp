@@ -82,7 +82,7 @@ void UnpackPixels(const uint8_t* packed, int width, int bitsPerPixel, uint8_t* l
   const unsigned mask = (1u << bitsPerPixel) - 1;
   for (int x = 0; x < width; ++x) {
     const int shift = 8 - bitsPerPixel * (x % perByte + 1);
-    levels[x] = static_cast<uint8_t>((packed[x / perByte] >> shift) & mask);
+    levels[x] = static_cast<uint8_t>(static_cast<unsigned>(packed[x / perByte] >> shift) & mask);
   }
 }
 
