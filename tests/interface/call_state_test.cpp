@@ -106,10 +106,11 @@ class CallStateTest : public ::testing::Test {
       for (int16_t event = 0; event < kEventCount; ++event) {
         SCOPED_TRACE(::testing::Message()
                      << "mode " << mode << " state " << state << " event " << event);
-        const Move* move = FindMove(table[event], state);
+        const EventRule& rule = table[static_cast<size_t>(event)];
+        const Move* move = FindMove(rule, state);
         callState_->mode = mode;
         callState_->state = state;
-        EXPECT_EQ(CallStateCheck(&callState_, event), move ? 0 : table[event].refusal);
+        EXPECT_EQ(CallStateCheck(&callState_, event), move ? 0 : rule.refusal);
         EXPECT_EQ(callState_->state, state) << "a check never moves";
         EXPECT_EQ(CallStateCommit(&callState_, event), move ? 0 : kStepRefused);
         EXPECT_EQ(callState_->state, move ? static_cast<int16_t>(move->to) : state);
