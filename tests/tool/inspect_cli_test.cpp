@@ -4,11 +4,7 @@
 // written. Every case checks the message, the exit status, that no file is
 // left behind and, where memory is the point, the tool's peak memory as the
 // kernel measured it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +14,7 @@
 #include <vector>
 
 #include "image/image_pnm.h"
+#include "tool_runner.h"
 #include "tool_test_support.h"
 
 namespace inkband::host::testing {
@@ -26,32 +23,11 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // Peak memory a run may reach where memory is the point. The tool itself
 // needs about 6 MB; the sanitizers' own memory comes on top.
 constexpr long kPeakKb = kSanitized ? 160 * 1024 : 48 * 1024;
 
-struct Outcome {
-  int status;
-  std::string out, err;
-  long peakKb;  // the tool's peak resident memory
-};
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using Outcome = ToolRun;
 
 void Spit(const fs::path& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary)
@@ -96,51 +72,13 @@ class Inspect : public ::testing::Test {
   fs::path At(const std::string& name) const { return dir_ / name; }
 
   // Runs inkband with the arguments, standard input from input, standard
-  // output to output ("" for a file of the test's, which is read back;
-  // "closed" to start the tool with it closed). Outside the sanitizers the
-  // tool runs with its address space limited, as under prlimit --as, so
-  // that a run whose memory grows without end fails instead of lasting.
+  // output to output ("" to read it back, "closed" to start it closed).
   Outcome Inkband(const std::vector<std::string>& args, const std::string& input = "/dev/null",
                   const std::string& output = "") const {
-    const fs::path out = At("stdout.txt"), err = At("stderr.txt");
-    std::vector<std::string> argv = {INKBAND_TOOL};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (std::string& a : argv) pointers.push_back(a.data());
-    pointers.push_back(nullptr);
-    const std::string outPath = output.empty() ? out.string() : output;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      // Standard error first: a closed standard output must stay closed.
-      ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-      ::dup2(::open(input.c_str(), O_RDONLY), 0);
-      if (output == "closed") {
-        ::close(1);
-      } else {
-        ::dup2(::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
-      }
-      if (!kSanitized) {
-        const rlimit limit{256u << 20, 256u << 20};
-        ::setrlimit(RLIMIT_AS, &limit);
-      } else {
-        // Freed memory goes back at once, not into the sanitizer's
-        // quarantine, which would grow with the work done.
-        const char* options = std::getenv("ASAN_OPTIONS");
-        const std::string all = std::string(options ? options : "") +
-                                ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
-        ::setenv("ASAN_OPTIONS", all.c_str(), 1);
-      }
-      ::execv(pointers[0], pointers.data());
-      ::_exit(127);
-    }
-    int raw = 0;
-    rusage usage{};
-    ::wait4(pid, &raw, 0, &usage);
-    Outcome run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, output.empty() ? Slurp(out) : "",
-                Slurp(err), usage.ru_maxrss};
-    fs::remove(out);
-    fs::remove(err);
-    return run;
+    ToolIo io;
+    io.input = input;
+    io.output = output;
+    return RunTool(dir_, args, io);
   }
 
   // Files in the directory other than the given inputs.
@@ -354,7 +292,7 @@ TEST_F(Inspect, NoPreviewIsKeptWhenTheStreamHasAFault) {
   Spit(At("field.ppm"), EncodePnm(ColourField(60, 40)));
   ASSERT_EQ(Inkband({"print", At("field.ppm"), At("field.ppm"), "-o", At("job.prn"), "-q"}).status,
             0);
-  std::string stream = Slurp(At("job.prn"));
+  std::string stream = SlurpFile(At("job.prn"));
   stream.resize(stream.size() - 2);
   Spit(At("cut.prn"), Bytes(stream.begin(), stream.end()));
   const Outcome run = Inkband({"inspect", At("cut.prn"), "--png", At("p")});

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "demo_command.h"
 #include "image/host_error.h"
@@ -32,6 +33,23 @@ int main(int argc, char** argv) {
   AddInspectCommand(app, inspect);
   DemoOptions demo;
   AddDemoCommand(app, demo);
+
+  // CLI11 would only say that a subcommand is required: name the word.
+  if (argc > 1 && argv[1][0] != '-') {
+    const std::string word = argv[1];
+    std::string known;
+    bool found = false;
+    for (const CLI::App* command : app.get_subcommands({})) {
+      found = found || command->get_name() == word;
+      known += (known.empty() ? "" : ", ") + command->get_name();
+    }
+    if (!found) {
+      std::fprintf(stderr,
+                   "inkband: unknown command '%s' (the commands are %s; see inkband --help)\n",
+                   word.c_str(), known.c_str());
+      return kExitUsage;
+    }
+  }
 
   try {
     app.parse(argc, argv);

@@ -77,6 +77,8 @@ void AddPrintCommand(CLI::App& app, PrintOptions& o) {
       ->add_option("--threads", o.threads,
                    "Halftoning threads (default: one per core, at most one per inked plane)")
       ->check(CLI::Range(1, 256));
+  print->add_flag("--force", o.force,
+                  "Write the stream even to a terminal (refused otherwise: it is binary)");
   AddJobOptions(*print, o.job);
 }
 
@@ -86,7 +88,7 @@ void RunPrint(const PrintOptions& o) {
   const host::SheetSize sheet = host::ParseSheetSize(o.paper);
   const host::PrintableArea area =
       host::PrintableAreaOfSheet(sheet, layout.dpi, layout.dpi, layout.bitsPerPixel);
-  OutputFile out(o.output);
+  OutputFile out(o.output, o.force);
   ProgressBar progress(!o.quiet);
   size_t printed = 0;
   {

@@ -22,7 +22,8 @@ struct PrintOptions {
   bool fit = false;
   bool crop = false;
   bool quiet = false;
-  int threads = 0;  // halftoning threads; 0: one per core, at most the inked planes
+  int threads = 0;     // halftoning threads; 0: one per core, at most the inked planes
+  bool force = false;  // write the stream to a terminal too
   JobOptions job;
 };
 
