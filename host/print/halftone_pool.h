@@ -37,11 +37,11 @@ struct HalftonedRow {
 
 class HalftonePool {
  public:
-  static constexpr int kRingRows = 32;
+  static constexpr int kRingRows = 256;
   // Rows handed to the workers at a time, and waited for at a time: waking
   // a thread costs more than halftoning a row's plane, so neither side is
   // woken for every row.
-  static constexpr int kBatchRows = 8;
+  static constexpr int kBatchRows = 32;
 
   // threads >= 1: how many groups the used planes are split into (at most
   // one per used plane). The separator must outlive the pool.

@@ -59,24 +59,23 @@ template <PixelFormat F>
 }
 
 template <PixelFormat F>
-[[gnu::always_inline]] inline void KOnlyBody(const uint8_t* row, int width, uint8_t* k) {
+[[gnu::always_inline]] inline void KOnlyBody(const uint8_t* __restrict row, int width,
+                                             uint8_t* __restrict k) {
   constexpr int channels = Channels(F);
   for (int x = 0; x < width; ++x) {
     k[x] = static_cast<uint8_t>(KOnly<F>(row + static_cast<ptrdiff_t>(x) * channels));
   }
 }
 
+// The planes never overlap each other or the row: restrict lets the
+// compiler vectorise without checking.
 template <PixelFormat F, Inks I>
-[[gnu::always_inline]] inline void ColourBody(const uint8_t* row, int width,
-                                              uint8_t* const* coverage) {
+[[gnu::always_inline]] inline void ColourLoop(const uint8_t* __restrict row, int width,
+                                              uint8_t* __restrict c0, uint8_t* __restrict c1,
+                                              uint8_t* __restrict c2, uint8_t* __restrict c3,
+                                              uint8_t* __restrict c4, uint8_t* __restrict c5,
+                                              uint8_t* __restrict c6) {
   constexpr int channels = Channels(F);
-  uint8_t* const c0 = coverage[0];
-  uint8_t* const c1 = coverage[1];
-  uint8_t* const c2 = coverage[2];
-  uint8_t* const c3 = coverage[3];
-  uint8_t* const c4 = I == Inks::kFour ? nullptr : coverage[4];
-  uint8_t* const c5 = I == Inks::kFour ? nullptr : coverage[5];
-  uint8_t* const c6 = I == Inks::kSevenRed || I == Inks::kSevenEmpty ? coverage[6] : nullptr;
   for (int x = 0; x < width; ++x) {
     const uint8_t* px = row + static_cast<ptrdiff_t>(x) * channels;
     int32_t c, m, y, k;
@@ -116,6 +115,16 @@ template <PixelFormat F, Inks I>
     }
     if constexpr (I == Inks::kSevenRed || I == Inks::kSevenEmpty) c6[x] = static_cast<uint8_t>(red);
   }
+}
+
+template <PixelFormat F, Inks I>
+[[gnu::always_inline]] inline void ColourBody(const uint8_t* row, int width,
+                                              uint8_t* const* coverage) {
+  const bool six = I != Inks::kFour;
+  const bool seven = I == Inks::kSevenRed || I == Inks::kSevenEmpty;
+  ColourLoop<F, I>(row, width, coverage[0], coverage[1], coverage[2], coverage[3],
+                   six ? coverage[4] : nullptr, six ? coverage[5] : nullptr,
+                   seven ? coverage[6] : nullptr);
 }
 
 // Every format and ink set for one path, compiled with the path's settings.
