@@ -214,8 +214,10 @@ TEST_F(Rows, StreamedRowsEqualTheWholeImageFromFilesAndPipes) {
   }
 }
 
-TEST(InputBytesTest, ReadsOfEverySizeGiveTheFileInOrder) {
-  const fs::path path = fs::path(::testing::TempDir()) / "inkband-input-bytes";
+// In the fixture's own folder: a fixed name in the shared temporary folder
+// is clobbered by another run of the suite at the same time.
+TEST_F(Rows, InputBytesReadsOfEverySizeGiveTheFileInOrder) {
+  const fs::path path = At("input-bytes");
   const Bytes file = Noise(300000, 99);
   Spit(path, file);
   // Chunk sizes cycled through: tiny, odd, around half the buffer and above it.
