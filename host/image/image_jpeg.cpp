@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "image/exif_tags.h"
 #include "image/host_error.h"
 #include "image/image_reader.h"
 
@@ -124,6 +125,14 @@ struct JpegDecode {
   JpegErrors errors;
   JpegSource source;
   jpeg_progress_mgr progress;
+  // The TIFF data of the first APP1 "Exif" segment, its room reserved at
+  // once (a segment holds at most 65533 bytes) so that keeping it cannot fail.
+  std::vector<uint8_t> exif;
+  // The APP2 "ICC_PROFILE" segments by their sequence number (1 to 255).
+  std::vector<uint8_t> icc[256];
+  int iccCount = 0;     // the number of segments they say there are
+  size_t iccBytes = 0;  // kept so far, at most kMaxProfileBytes
+  char iccProblem[96] = "";
   bool created = false;
   bool tooLarge = false;
   bool started = false;  // jpeg_start_decompress has run
@@ -131,12 +140,87 @@ struct JpegDecode {
   unsigned width = 0, height = 0;
 };
 
+// The next byte of a marker segment. Our source never suspends: at the end of
+// the data it inserts an end marker with a warning, which is an error here.
+unsigned SegmentByte(j_decompress_ptr info) {
+  jpeg_source_mgr* source = info->src;
+  if (source->bytes_in_buffer == 0) (*source->fill_input_buffer)(info);
+  --source->bytes_in_buffer;
+  return *source->next_input_byte++;
+}
+
+unsigned SegmentLength(j_decompress_ptr info) {
+  const unsigned high = SegmentByte(info);
+  const unsigned length = high << 8 | SegmentByte(info);
+  return length < 2 ? 0 : length - 2;
+}
+
+// Reads an APP1 segment, keeping the first that holds EXIF data.
+boolean ReadApp1(j_decompress_ptr info) {
+  auto* d = static_cast<JpegDecode*>(info->client_data);
+  static constexpr uint8_t kExif[6] = {'E', 'x', 'i', 'f', 0, 0};
+  bool exif = d->exif.empty();
+  for (unsigned i = 0, length = SegmentLength(info); i < length; ++i) {
+    const unsigned byte = SegmentByte(info);
+    if (i < sizeof kExif) {
+      exif = exif && byte == kExif[i];
+    } else if (exif) {
+      d->exif.push_back(static_cast<uint8_t>(byte));
+    }
+  }
+  return TRUE;
+}
+
+// Reads an APP2 segment, keeping it when it is part of an ICC profile.
+boolean ReadApp2(j_decompress_ptr info) {
+  auto* d = static_cast<JpegDecode*>(info->client_data);
+  static constexpr uint8_t kIcc[12] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
+  const unsigned length = SegmentLength(info);
+  unsigned i = 0;
+  bool icc = length > sizeof kIcc + 2;
+  for (; i < sizeof kIcc && i < length; ++i) icc = SegmentByte(info) == kIcc[i] && icc;
+  unsigned sequence = 0, count = 0;
+  if (icc) {
+    sequence = SegmentByte(info);
+    count = SegmentByte(info);
+    i += 2;
+    if (sequence == 0 || sequence > count || (d->iccCount != 0 && d->iccCount != static_cast<int>(count)) ||
+        !d->icc[sequence].empty()) {
+      std::snprintf(d->iccProblem, sizeof d->iccProblem, "its ICC profile segments disagree");
+      icc = false;
+    } else if (d->iccBytes + (length - i) > kMaxProfileBytes) {
+      std::snprintf(d->iccProblem, sizeof d->iccProblem, "its ICC profile is larger than %zu MB",
+                    kMaxProfileBytes >> 20);
+      icc = false;
+    } else {
+      try {
+        d->icc[sequence].reserve(length - i);
+      } catch (...) {
+        std::snprintf(d->iccProblem, sizeof d->iccProblem, "no memory for its ICC profile");
+        icc = false;
+      }
+    }
+  }
+  if (icc) {
+    d->iccCount = static_cast<int>(count);
+    d->iccBytes += length - i;
+  }
+  for (; i < length; ++i) {
+    const unsigned byte = SegmentByte(info);
+    if (icc) d->icc[sequence].push_back(static_cast<uint8_t>(byte));
+  }
+  return TRUE;
+}
+
 bool StartJpeg(JpegDecode* d) {
   if (setjmp(d->errors.jump) != 0) return false;
   jpeg_create_decompress(&d->info);
   d->created = true;
   d->info.src = &d->source.manager;
   d->info.progress = &d->progress;
+  d->info.client_data = d;
+  jpeg_set_marker_processor(&d->info, JPEG_APP0 + 1, ReadApp1);
+  jpeg_set_marker_processor(&d->info, JPEG_APP0 + 2, ReadApp2);
   jpeg_read_header(&d->info, TRUE);
   switch (d->info.jpeg_color_space) {
     case JCS_GRAYSCALE:
@@ -215,6 +299,7 @@ class JpegRows final : public ImageRows {
     source.resync_to_restart = jpeg_resync_to_restart;
     source.term_source = TermJpegSource;
     d_.progress.progress_monitor = OnJpegProgress;
+    d_.exif.reserve(65536);
     const bool started = StartJpeg(&d_);
     if (d_.tooLarge) {
       Release();
@@ -233,11 +318,16 @@ class JpegRows final : public ImageRows {
       }
       SetDecodesWhole();
     }
+    // The density JFIF states in absolute units, else EXIF's.
+    const ExifFacts exif = ReadExif(d_.exif.data(), d_.exif.size());
+    SetOrientation(exif.orientation);
+    SetDensity(exif.densityX, exif.densityY);
     if (d_.info.saw_JFIF_marker && d_.info.X_density > 0 && d_.info.Y_density > 0 &&
         (d_.info.density_unit == 1 || d_.info.density_unit == 2)) {
       const double perInch = d_.info.density_unit == 1 ? 1.0 : 2.54;
       SetDensity(d_.info.X_density * perInch, d_.info.Y_density * perInch);
     }
+    TakeProfile();
     SetShape(static_cast<int>(d_.width), static_cast<int>(d_.height), d_.format);
     // Adobe writes CMYK JPEGs with inverted values (255 = no ink).
     invert_ = d_.format == PixelFormat::kCmyk && d_.info.saw_Adobe_marker;
@@ -249,6 +339,25 @@ class JpegRows final : public ImageRows {
   void Release() noexcept {
     if (d_.created) jpeg_destroy_decompress(&d_.info);
     d_.created = false;
+  }
+
+  // Joins the ICC profile's segments in order, when all are there.
+  void TakeProfile() {
+    ColourTag& tag = MutableColourTag();
+    if (d_.iccProblem[0] != '\0') {
+      tag.problem = d_.iccProblem;
+    } else if (d_.iccCount > 0) {
+      for (int i = 1; i <= d_.iccCount; ++i) {
+        if (d_.icc[i].empty()) {
+          tag.problem = "its ICC profile lacks segment " + std::to_string(i) + " of " +
+                        std::to_string(d_.iccCount);
+          tag.iccProfile.clear();
+          break;
+        }
+        tag.iccProfile.insert(tag.iccProfile.end(), d_.icc[i].begin(), d_.icc[i].end());
+      }
+    }
+    for (std::vector<uint8_t>& segment : d_.icc) std::vector<uint8_t>().swap(segment);
   }
 
   [[noreturn]] void Fail() {

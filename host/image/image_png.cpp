@@ -213,6 +213,7 @@ class PngRows final : public ImageRows {
         unit == PNG_RESOLUTION_METER) {
       SetDensity(xDensity * 0.0254, yDensity * 0.0254);
     }
+    ReadColourTag();
     if (state_.warning[0] != '\0') Warn(std::string("PNG: ") + state_.warning);
     const bool colour = state_.channels >= 3;
     alpha_ = state_.channels == 2 || state_.channels == 4;
@@ -222,6 +223,29 @@ class PngRows final : public ImageRows {
   }
 
  private:
+  // The colour chunks libpng has kept: it drops a profile it finds broken,
+  // with a warning, and the image is then taken to be sRGB.
+  void ReadColourTag() {
+    ColourTag& tag = MutableColourTag();
+    png_charp profileName = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 length = 0;
+    if (png_get_iCCP(handles_.png, handles_.info, &profileName, &compression, &profile,
+                     &length) != 0 &&
+        profile != nullptr) {
+      tag.iccProfile.assign(profile, profile + length);
+    }
+    int intent = 0;
+    tag.srgb = png_get_sRGB(handles_.png, handles_.info, &intent) != 0;
+    double gamma = 0;
+    if (png_get_gAMA(handles_.png, handles_.info, &gamma) != 0 && gamma > 0) tag.gamma = gamma;
+    Chromaticities& c = tag.chromaticities;
+    tag.hasChromaticities =
+        png_get_cHRM(handles_.png, handles_.info, &c.whiteX, &c.whiteY, &c.redX, &c.redY,
+                     &c.greenX, &c.greenY, &c.blueX, &c.blueY) != 0;
+  }
+
   [[noreturn]] void Fail() const {
     in_->CheckRead();
     if (state_.chunks.refused[0] != '\0') {

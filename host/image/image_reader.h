@@ -27,6 +27,8 @@ inline constexpr int kMaxImageSide = 65535;
 inline constexpr uint64_t kMaxWholeImageBytes = uint64_t{256} << 20;
 // - one PNG chunk, compressed or inflated (text, profiles, palettes);
 inline constexpr size_t kMaxPngChunkBytes = size_t{8} << 20;
+// - an embedded colour profile (PNG iCCP inflated, JPEG APP2 segments);
+inline constexpr size_t kMaxProfileBytes = size_t{8} << 20;
 // - ancillary PNG chunks kept (text, suggested palettes, unknown ones);
 inline constexpr unsigned kMaxPngStoredChunks = 256;
 // - scans of a JPEG: a real progressive file has about ten, and every scan

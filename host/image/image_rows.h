@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "image/colour_tag.h"
 #include "image/raster_image.h"
 
 namespace inkband::host {
@@ -32,6 +33,11 @@ class ImageRows {
   // EXIF), 0 when it records none.
   double densityX() const noexcept { return densityX_; }
   double densityY() const noexcept { return densityY_; }
+  // How the file says its pixels are to be shown: an EXIF orientation, 1
+  // (as stored) to 8; see OrientedRows.
+  int orientation() const noexcept { return orientation_; }
+  // The colour space the file declares for its samples.
+  const ColourTag& colourTag() const noexcept { return colourTag_; }
   // What was passed over in reading: a damaged text chunk, a broken colour
   // profile. One line each, starting with the file's name.
   const std::vector<std::string>& warnings() const noexcept { return warnings_; }
@@ -54,6 +60,8 @@ class ImageRows {
     densityX_ = x;
     densityY_ = y;
   }
+  void SetOrientation(int orientation) noexcept { orientation_ = orientation; }
+  ColourTag& MutableColourTag() noexcept { return colourTag_; }
   void Warn(const std::string& problem) { warnings_.push_back(name() + ": " + problem); }
   // Decodes row y; rows are asked for in order, each once.
   virtual const uint8_t* DecodeRow(int y) = 0;
@@ -68,6 +76,8 @@ class ImageRows {
   bool failed_ = false;
   bool decodesWhole_ = false;
   double densityX_ = 0, densityY_ = 0;
+  int orientation_ = 1;
+  ColourTag colourTag_;
   std::vector<std::string> warnings_;
 };
 

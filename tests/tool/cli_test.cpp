@@ -16,6 +16,7 @@
 #include "image/image_pnm.h"
 #include "image/image_reader.h"
 #include "image/test_chart.h"
+#include "test_image_writers.h"
 #include "tool_test_support.h"
 
 namespace inkband::host::testing {
@@ -275,6 +276,74 @@ TEST_F(Tool, ResolutionOptionsScaleAndCropAsTheySay) {
   EXPECT_EQ(none.err, "inkband: " + At("plain.png").string() +
                           ": the image records no pixel density for --natural-size (give one "
                           "with --image-dpi N)\n");
+}
+
+TEST_F(Tool, ExifOrientationTurnsThePage) {
+  // 16 x 8 black, stored sideways: orientation 6 shows it 8 wide, 16 tall.
+  const std::vector<uint8_t> black(16 * 8, 0);
+  Spit(At("turned.jpg"), test_images::WriteJpeg(16, 8, JCS_GRAYSCALE, 1, black, false, {},
+                                                {test_images::ExifSegment(6)}));
+  Spit(At("mirrored.jpg"), test_images::WriteJpeg(16, 8, JCS_GRAYSCALE, 1, black, false, {},
+                                                  {test_images::ExifSegment(2)}));
+  for (const auto& [file, shape] :
+       {std::pair{"turned.jpg", "4 bytes x 16"}, std::pair{"mirrored.jpg", "8 bytes x 8"}}) {
+    ASSERT_EQ(Inkband({"print", At(file), "-o", At("job.prn"), "-q"}).status, 0) << file;
+    EXPECT_EQ(InkedShape(Inkband({"inspect", At("job.prn"), "--json"}).out), shape) << file;
+  }
+}
+
+TEST_F(Tool, ColourProfilesChangeTheInkAsTheySay) {
+  // Red in a space whose red is sRGB's blue prints exactly as sRGB blue.
+  const std::vector<uint8_t> profile = test_images::SwappedPrimariesProfile();
+  Spit(At("swapped.icc"), profile);
+  const RasterImage red = Solid(20, 10, PixelFormat::kRgb, {255, 0, 0});
+  const RasterImage blue = Solid(20, 10, PixelFormat::kRgb, {0, 0, 255});
+  const std::vector<std::vector<uint8_t>> rows(
+      10, std::vector<uint8_t>(red.pixels.begin(), red.pixels.begin() + 60));
+  Spit(At("tagged.png"),
+       test_images::WritePng(20, 10, PNG_COLOR_TYPE_RGB, 8, rows, {}, {}, false, {profile, 0}));
+  // Untagged (EncodePng would write an sRGB chunk, which comes before
+  // --input-profile).
+  Spit(At("red.png"), test_images::WritePng(20, 10, PNG_COLOR_TYPE_RGB, 8, rows));
+  Spit(At("blue.png"), EncodePng(blue));
+  auto print = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"print", "-q", "-o", At("job.prn")});
+    const Outcome run = Inkband(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return std::make_pair(Slurp(At("job.prn")), run.err);
+  };
+  const auto [blueStream, blueErr] = print({At("blue.png")});
+  const auto [redStream, redErr] = print({At("red.png")});
+  ASSERT_NE(blueStream, redStream);
+  EXPECT_EQ(print({At("tagged.png")}).first, blueStream) << "the embedded profile";
+  EXPECT_EQ(print({At("red.png"), "--input-profile", At("swapped.icc")}).first, blueStream)
+      << "the profile given for an untagged image";
+  // A JPEG whose profile is junk prints as if it had none, with a warning.
+  std::vector<uint8_t> junk = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, 1, 1};
+  junk.insert(junk.end(), 300, 0x5a);
+  const std::vector<uint8_t> grey(64, 100);
+  Spit(At("plain.jpg"), test_images::WriteJpeg(8, 8, JCS_GRAYSCALE, 1, grey));
+  Spit(At("junk.jpg"),
+       test_images::WriteJpeg(8, 8, JCS_GRAYSCALE, 1, grey, false, {}, {{JPEG_APP0 + 2, junk}}));
+  const auto [junkStream, junkErr] = print({At("junk.jpg")});
+  EXPECT_EQ(junkStream, print({At("plain.jpg")}).first);
+  EXPECT_EQ(junkErr.rfind("inkband: warning: " + At("junk.jpg").string() +
+                              ": its colour profile cannot be read",
+                          0),
+            0u)
+      << junkErr;
+  EXPECT_NE(junkErr.find("; printed as sRGB\n"), std::string::npos) << junkErr;
+  // A profile file that is none is refused before anything is printed.
+  fs::remove(At("job.prn"));
+  const Outcome bad =
+      Inkband({"print", At("red.png"), "--input-profile", At("red.png"), "-o", At("job.prn")});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(
+      bad.err.rfind(
+          "inkband: " + At("red.png").string() + ": not an ICC profile LittleCMS can read", 0),
+      0u)
+      << bad.err;
+  EXPECT_FALSE(fs::exists(At("job.prn")));
 }
 
 TEST_F(Tool, SettingsRecordDecidesThePlanesAndInspectNeedsTheSame) {

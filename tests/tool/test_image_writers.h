@@ -5,21 +5,30 @@
 
 #include <gtest/gtest.h>
 #include <jpeglib.h>
+#include <lcms2.h>
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace inkband::host::test_images {
 
 using Bytes = std::vector<uint8_t>;
 
+// Colour chunks for a test PNG.
+struct PngColour {
+  Bytes iccProfile;  // iCCP, written as it is (libpng may drop what it finds broken)
+  double gamma = 0;  // gAMA when > 0
+};
+
 // A PNG from rows of already packed samples.
 inline Bytes WritePng(int w, int h, int colourType, int depth, const std::vector<Bytes>& rows,
                       const std::vector<png_color>& palette = {}, const Bytes& transparency = {},
-                      bool interlaced = false) {
+                      bool interlaced = false, const PngColour& colour = {}) {
   Bytes out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -42,6 +51,11 @@ inline Bytes WritePng(int w, int h, int colourType, int depth, const std::vector
   if (!transparency.empty()) {
     png_set_tRNS(png, info, transparency.data(), static_cast<int>(transparency.size()), nullptr);
   }
+  if (!colour.iccProfile.empty()) {
+    png_set_iCCP(png, info, "test", PNG_COMPRESSION_TYPE_BASE, colour.iccProfile.data(),
+                 static_cast<png_uint_32>(colour.iccProfile.size()));
+  }
+  if (colour.gamma > 0) png_set_gAMA(png, info, colour.gamma);
   png_write_info(png, info);
   const int passes = interlaced ? png_set_interlace_handling(png) : 1;
   for (int pass = 0; pass < passes; ++pass) {
@@ -71,10 +85,18 @@ struct JpegFailure {
   std::jmp_buf jump;
 };
 
+// A marker segment for a test JPEG: its code (JPEG_APP0 + n) and its bytes.
+struct JpegMarker {
+  int code;
+  Bytes bytes;
+};
+
 // A JPEG of h rows of w pixels of the given components; progressive with
-// libjpeg's usual scans, or with the given scan script.
+// libjpeg's usual scans, or with the given scan script; with markers after
+// the JFIF header.
 inline Bytes WriteJpeg(int w, int h, J_COLOR_SPACE space, int components, const Bytes& pixels,
-                       bool progressive = false, const std::vector<jpeg_scan_info>& scans = {}) {
+                       bool progressive = false, const std::vector<jpeg_scan_info>& scans = {},
+                       const std::vector<JpegMarker>& markers = {}) {
   jpeg_compress_struct info;
   JpegFailure errors;
   info.err = jpeg_std_error(&errors.manager);
@@ -102,6 +124,9 @@ inline Bytes WriteJpeg(int w, int h, J_COLOR_SPACE space, int components, const 
     info.num_scans = static_cast<int>(scans.size());
   }
   jpeg_start_compress(&info, TRUE);
+  for (const JpegMarker& m : markers) {
+    jpeg_write_marker(&info, m.code, m.bytes.data(), static_cast<unsigned>(m.bytes.size()));
+  }
   while (info.next_scanline < info.image_height) {
     JSAMPROW row = const_cast<uint8_t*>(pixels.data()) +
                    size_t{info.next_scanline} * info.image_width * static_cast<size_t>(components);
@@ -112,6 +137,76 @@ inline Bytes WriteJpeg(int w, int h, J_COLOR_SPACE space, int components, const 
   Bytes out(buffer, buffer + size);
   std::free(buffer);
   return out;
+}
+
+// APP2 segments carrying an ICC profile, split as the ICC specification
+// says (at most 65519 bytes of profile each).
+inline std::vector<JpegMarker> IccSegments(const Bytes& profile) {
+  const size_t step = 65519;
+  const size_t count = (profile.size() + step - 1) / step;
+  std::vector<JpegMarker> out;
+  for (size_t i = 0; i < count; ++i) {
+    Bytes segment = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
+    segment.push_back(static_cast<uint8_t>(i + 1));
+    segment.push_back(static_cast<uint8_t>(count));
+    const size_t end = std::min(profile.size(), (i + 1) * step);
+    segment.insert(segment.end(), profile.begin() + static_cast<std::ptrdiff_t>(i * step),
+                   profile.begin() + static_cast<std::ptrdiff_t>(end));
+    out.push_back({JPEG_APP0 + 2, segment});
+  }
+  return out;
+}
+
+// An RGB profile made with LittleCMS whose red and blue primaries are sRGB's
+// blue and red, with sRGB's white and tone curve: its (255, 0, 0) is sRGB's
+// (0, 0, 255). paddingBytes of description make it larger, to need several
+// JPEG segments.
+inline Bytes SwappedPrimariesProfile(size_t paddingBytes = 0) {
+  const cmsCIExyY white{0.3127, 0.3290, 1.0};
+  const cmsCIExyYTRIPLE primaries{{0.15, 0.06, 1.0}, {0.30, 0.60, 1.0}, {0.64, 0.33, 1.0}};
+  const cmsFloat64Number srgb[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+  cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgb);
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsFreeToneCurve(curve);
+  if (paddingBytes > 0) {
+    cmsMLU* text = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(text, "en", "US", std::string(paddingBytes, 'x').c_str());
+    cmsWriteTag(profile, cmsSigCopyrightTag, text);
+    cmsMLUfree(text);
+  }
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  Bytes out(size);
+  cmsSaveProfileToMem(profile, out.data(), &size);
+  cmsCloseProfile(profile);
+  return out;
+}
+
+// EXIF APP1 data: big-endian TIFF with IFD0 holding an orientation and, when
+// density > 0, X and Y resolutions in pixels per inch.
+inline JpegMarker ExifSegment(int orientation, unsigned density = 0) {
+  Bytes b = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8};
+  auto u16 = [&b](unsigned v) {
+    b.push_back(static_cast<uint8_t>(v >> 8));
+    b.push_back(static_cast<uint8_t>(v));
+  };
+  auto u32 = [&](unsigned v) {
+    u16(v >> 16);
+    u16(v & 0xffff);
+  };
+  const unsigned entries = density > 0 ? 4 : 1;
+  u16(entries);
+  const unsigned rationals = 8 + 2 + entries * 12 + 4;  // after IFD0 and its next-IFD link
+  u16(0x0112), u16(3), u32(1), u16(static_cast<unsigned>(orientation)), u16(0);
+  if (density > 0) {
+    u16(0x011a), u16(5), u32(1), u32(rationals);
+    u16(0x011b), u16(5), u32(1), u32(rationals + 8);
+    u16(0x0128), u16(3), u32(1), u16(2), u16(0);
+  }
+  u32(0);
+  if (density > 0) u32(density), u32(1), u32(density), u32(1);
+  return {JPEG_APP0 + 1, b};
 }
 
 }  // namespace inkband::host::test_images

@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <memory>
 
+#include "image/colour_managed_rows.h"
+#include "image/file_bytes.h"
 #include "image/host_error.h"
 #include "image/image_reader.h"
 #include "image/image_sequence.h"
+#include "image/oriented_rows.h"
 #include "output_file.h"
 #include "print/image_placement.h"
 #include "print/sheet_size_names.h"
@@ -19,7 +22,11 @@ void AddPrintCommand(CLI::App& app, PrintOptions& o) {
       app.add_subcommand("print", "Print images to a printer command stream, one page per image");
   print->footer(
       "The printer prints at the job's resolution: 600 dpi, or 300 dpi with "
-      "--band-resolution 300. By default one image pixel is one printer dot. Paper sizes: " +
+      "--band-resolution 300. By default one image pixel is one printer dot. A JPEG's EXIF "
+      "orientation is applied, all eight of them, as image viewers do. Colours are converted "
+      "to sRGB from the image's ICC profile (PNG iCCP, JPEG APP2) or PNG gAMA/cHRM chunks; an "
+      "untagged image is sRGB unless --input-profile is given, and an unusable profile is "
+      "ignored with a warning. Paper sizes: " +
       host::SheetSizeLabels() +
       ", or WxHmm / WxHin; the printable area leaves a quarter inch "
       "on every side.");
@@ -45,7 +52,7 @@ void AddPrintCommand(CLI::App& app, PrintOptions& o) {
       ->capture_default_str();
   CLI::Option* natural = print->add_flag(
       "--natural-size", o.naturalSize,
-      "Print the image at the pixel density it records (PNG pHYs, JPEG JFIF), scaled to "
+      "Print the image at the pixel density it records (PNG pHYs, JPEG JFIF or EXIF), scaled to "
       "the printer's dots");
   CLI::Option* imageDpi =
       print
@@ -54,6 +61,9 @@ void AddPrintCommand(CLI::App& app, PrintOptions& o) {
           ->check(CLI::Range(1.0, 9600.0));
   CLI::Option* fit = print->add_flag(
       "--fit", o.fit, "Scale the image to fill the printable area, keeping its aspect ratio");
+  print->add_option("--input-profile", o.inputProfile,
+                    "ICC profile of images that carry none (an image's own profile, sRGB or "
+                    "gamma chunk comes first)");
   print->add_flag("--crop", o.crop,
                   "Print only the part of a larger image that fits the printable area, from "
                   "its top left corner");
@@ -82,10 +92,37 @@ void AddPrintCommand(CLI::App& app, PrintOptions& o) {
   AddJobOptions(*print, o.job);
 }
 
+namespace {
+
+// An ICC profile file, read no further than a profile may be long.
+std::vector<uint8_t> ReadProfileFile(const std::string& path) {
+  host::InputBytes in(path);
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[65536];
+  for (size_t n;
+       bytes.size() <= host::kMaxProfileBytes && (n = in.Read(chunk, sizeof chunk)) > 0;) {
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  in.CheckRead();
+  if (bytes.size() > host::kMaxProfileBytes) {
+    throw host::HostError(path + ": larger than the " +
+                          host::MegabytesText(host::kMaxProfileBytes) +
+                          " a colour profile may take");
+  }
+  return bytes;
+}
+
+}  // namespace
+
 void RunPrint(const PrintOptions& o) {
   const host::JobSettings settings = BuildSettings(o.job);
   const host::JobLayout layout = host::DescribeJob(settings);
   const host::SheetSize sheet = host::ParseSheetSize(o.paper);
+  std::vector<uint8_t> inputProfile;
+  if (!o.inputProfile.empty()) {
+    inputProfile = ReadProfileFile(o.inputProfile);
+    host::CheckProfile(inputProfile, o.inputProfile);
+  }
   const host::PrintableArea area =
       host::PrintableAreaOfSheet(sheet, layout.dpi, layout.dpi, layout.bitsPerPixel);
   OutputFile out(o.output, o.force);
@@ -106,15 +143,20 @@ void RunPrint(const PrintOptions& o) {
       // decodes it whole.
       host::ImageSequence images(name);
       for (host::ImageRows* file; (file = images.Next()) != nullptr; ++printed) {
-        for (const std::string& warning : file->warnings()) {
+        // Colours to sRGB first, then turned as the file says it is shown.
+        std::vector<std::string> warnings = file->warnings();
+        std::unique_ptr<host::ImageRows> managed, oriented;
+        host::ImageRows& srgb = host::ToSrgb(*file, name, inputProfile, managed, warnings);
+        host::ImageRows& shown = host::Orient(srgb, srgb.orientation(), oriented);
+        for (const std::string& warning : warnings) {
           std::fprintf(stderr, "inkband: warning: %s\n", warning.c_str());
         }
         host::PlacementRequest request;
         request.name = name;
-        request.width = file->width();
-        request.height = file->height();
-        request.densityX = file->densityX();
-        request.densityY = file->densityY();
+        request.width = shown.width();
+        request.height = shown.height();
+        request.densityX = shown.densityX();
+        request.densityY = shown.densityY();
         request.scale = o.fit            ? host::ImageScale::kFit
                         : o.naturalSize  ? host::ImageScale::kNatural
                         : o.imageDpi > 0 ? host::ImageScale::kGiven
@@ -125,7 +167,7 @@ void RunPrint(const PrintOptions& o) {
         request.area = area;
         request.paper = host::DescribeSheet(sheet);
         const host::Placement placement = host::PlaceImage(request);
-        host::ImageRows* rows = file;
+        host::ImageRows* rows = &shown;
         std::unique_ptr<host::ImageRows> scaled, cropped;
         if (placement.scaled()) {
           scaled = std::make_unique<host::ScaledRows>(*rows, placement.scaledWidth,

@@ -21,6 +21,7 @@ struct PrintOptions {
   double imageDpi = 0;  // 0: not given
   bool fit = false;
   bool crop = false;
+  std::string inputProfile;  // ICC profile file for untagged images
   bool quiet = false;
   int threads = 0;     // halftoning threads; 0: one per core, at most the inked planes
   bool force = false;  // write the stream to a terminal too
