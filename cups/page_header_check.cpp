@@ -1,6 +1,7 @@
 #include "page_header_check.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "image/host_error.h"
@@ -14,11 +15,24 @@ using host::PixelFormat;
 
 std::string Num(unsigned long long value) { return std::to_string(value); }
 
+// The header's enum fields hold whatever the sender wrote; loading a value
+// outside the enum's range as the enum is undefined, so they are read as
+// the unsigned 32-bit words they are on the wire.
+template <typename Enum>
+uint32_t Word(const Enum& field) {
+  static_assert(sizeof(Enum) == sizeof(uint32_t));
+  uint32_t value;
+  std::memcpy(&value, &field, sizeof value);
+  return value;
+}
+
 }  // namespace
 
 RasterPage CheckPageHeader(const cups_page_header2_t& h) {
   RasterPage page;
-  switch (h.cupsColorSpace) {
+  const uint32_t space = Word(h.cupsColorSpace);
+  const uint32_t order = Word(h.cupsColorOrder);
+  switch (space) {
     case CUPS_CSPACE_W:
     case CUPS_CSPACE_SW:
       page.format = PixelFormat::kGrey;
@@ -28,15 +42,15 @@ RasterPage CheckPageHeader(const cups_page_header2_t& h) {
       page.format = PixelFormat::kRgb;
       break;
     default:
-      throw HostError("colour space " + Num(h.cupsColorSpace) +
+      throw HostError("colour space " + Num(space) +
                       " is not one the filter prints (W, sGray, RGB or sRGB: choose the "
                       "Grayscale or Color colour model)");
   }
   if (h.cupsBitsPerColor != 8) {
     throw HostError(Num(h.cupsBitsPerColor) + " bits per colour: the filter takes 8");
   }
-  if (h.cupsColorOrder != CUPS_ORDER_CHUNKED) {
-    throw HostError("colour order " + Num(h.cupsColorOrder) + ": the filter takes chunky pixels");
+  if (order != CUPS_ORDER_CHUNKED) {
+    throw HostError("colour order " + Num(order) + ": the filter takes chunky pixels");
   }
   const unsigned channels = static_cast<unsigned>(host::Channels(page.format));
   if (h.cupsBitsPerPixel != 8 * channels) {

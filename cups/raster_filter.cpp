@@ -1,6 +1,7 @@
 #include "raster_filter.h"
 
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,9 @@ class PageLoop {
       EndJob();
     } catch (const host::HostError& e) {
       Fail(e.what());
+    } catch (const std::exception& e) {
+      // Out of memory, in practice: still one ERROR line and a sound end.
+      Fail(std::string("cannot print: ") + e.what());
     }
     if (Stopped(stop_) && result_.status == 0) {
       messages_.Line("INFO: Job cancelled after " + std::to_string(result_.pages) + " page(s)");
@@ -129,7 +133,7 @@ class PageLoop {
     // The page in hand is ended so that the printer gets a whole stream.
     try {
       EndJob();
-    } catch (const host::HostError& e) {
+    } catch (const std::exception& e) {
       messages_.Line("DEBUG: the job could not be ended: " + std::string(e.what()));
     }
   }

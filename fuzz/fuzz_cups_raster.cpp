@@ -13,10 +13,17 @@
 // header only afterwards. The buffer is fresh zero pages that are never
 // touched, so the malloc limit is raised above that size; the RSS limit
 // still catches memory really used.
+//
+// A first page that the filter would accept but that is larger than 2
+// million pixels is skipped: printing it takes seconds and finds nothing a
+// small page does not (sizes beyond the filter's limits are still tried).
+#include <cups/raster.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,6 +56,25 @@ class CountingMessages final : public FilterMessages {
   int pages = 0;
 };
 
+// Whether the raster's first page header describes an accepted but large
+// page. The header follows the 4-byte sync word, in the byte order the sync
+// word shows.
+bool LargeFirstPage(const uint8_t* raster, size_t size) {
+  if (size < 4 + sizeof(cups_page_header2_t)) return false;
+  uint32_t sync;
+  std::memcpy(&sync, raster, sizeof sync);
+  const bool swapped =
+      sync == CUPS_RASTER_REVSYNC || sync == CUPS_RASTER_REVSYNCv1 || sync == CUPS_RASTER_REVSYNCv2;
+  auto field = [&](size_t offset) {
+    uint32_t v;
+    std::memcpy(&v, raster + 4 + offset, sizeof v);
+    return swapped ? __builtin_bswap32(v) : v;
+  };
+  const uint64_t width = field(offsetof(cups_page_header2_t, cupsWidth));
+  const uint64_t height = field(offsetof(cups_page_header2_t, cupsHeight));
+  return width <= 9 * 600 && height <= 15 * 600 && width * height > 2'000'000;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -67,6 +93,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const auto model = static_cast<int16_t>(410 + data[0] % 4);
+  if (LargeFirstPage(data + 1, size - 1)) return 0;
   RasterSource source(data + 1, size - 1);
   CountingSink sink;
   CountingMessages messages;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
 
 #include "cups_test_support.h"
@@ -122,6 +123,18 @@ TEST(RasterFilter, HostileHeadersFailWithOneErrorAndLeaveTheNextJobAlone) {
       {"bytes per line too long", [](auto& h) { h.cupsBytesPerLine += 3; }, ""},
       {"CMYK", [](auto& h) { h.cupsColorSpace = CUPS_CSPACE_CMYK; }, "colour space 6"},
       {"black", [](auto& h) { h.cupsColorSpace = CUPS_CSPACE_K; }, "colour space 3"},
+      {"colour space outside the enum",
+       [](auto& h) {
+         const uint32_t word = 437918234;
+         std::memcpy(&h.cupsColorSpace, &word, sizeof word);
+       },
+       "colour space 437918234"},
+      {"colour order outside the enum",
+       [](auto& h) {
+         const uint32_t word = 0x80000001u;
+         std::memcpy(&h.cupsColorOrder, &word, sizeof word);
+       },
+       "colour order 2147483649"},
       {"16 bits per colour",
        [](auto& h) {
          h.cupsBitsPerColor = 16;
