@@ -1,7 +1,9 @@
 #include "interface/call_state.h"
 
+#include <cstddef>
+
 #include "job/memory_block.h"
-#include "job/output_context.h"
+#include "job/settings_record.h"
 
 namespace inkband {
 namespace {
