@@ -66,8 +66,7 @@ inline constexpr int kEventCount = 11;
 
 // A status with its top bit set is a refusal, inside the library as at the
 // host.
-inline constexpr uint16_t kRefusalBit = 0x8000;
-constexpr bool IsRefusal(uint16_t status) noexcept { return (status & kRefusalBit) != 0; }
+constexpr bool IsRefusal(uint16_t status) noexcept { return OUTPUT_FAILED(status); }
 
 // A refused internal step: an event that does not exist in the mode (its end
 // row), an event outside 0-10, or a missing CallState. Never reaches the host.

@@ -50,12 +50,12 @@ int main(void) {
   expect(handle != NULL, "open fills the variable");
 
   /* Nothing but set-up is accepted before set-up; a set top bit is a refusal. */
-  expect((initPart(&handle, settings) & 0x8000u) != 0, "page start before set-up refused");
-  expect((produce(&handle, 0, 0) & 0x8000u) != 0, "producing before set-up refused");
-  expect((produceTwo(&handle, &line, &list) & 0x8000u) != 0, "a line before set-up refused");
-  expect((complete(&handle, 0) & 0x8000u) != 0, "acknowledging before set-up refused");
-  expect((flush(&handle, &list) & 0x8000u) != 0, "flushing before set-up refused");
-  expect((formFeed(&handle, &result, 0) & 0x8000u) != 0, "form feed before set-up refused");
+  expect(OUTPUT_FAILED(initPart(&handle, settings)), "page start before set-up refused");
+  expect(OUTPUT_FAILED(produce(&handle, 0, 0)), "producing before set-up refused");
+  expect(OUTPUT_FAILED(produceTwo(&handle, &line, &list)), "a line before set-up refused");
+  expect(OUTPUT_FAILED(complete(&handle, 0)), "acknowledging before set-up refused");
+  expect(OUTPUT_FAILED(flush(&handle, &list)), "flushing before set-up refused");
+  expect(OUTPUT_FAILED(formFeed(&handle, &result, 0)), "form feed before set-up refused");
   expect(list == NULL && result == NULL, "refused calls hand nothing back");
 
   expect(init(0, 0) == OUTPUT_REFUSED, "the old set-up entry is refused");
