@@ -184,8 +184,8 @@ boolean ReadApp2(j_decompress_ptr info) {
     sequence = SegmentByte(info);
     count = SegmentByte(info);
     i += 2;
-    if (sequence == 0 || sequence > count || (d->iccCount != 0 && d->iccCount != static_cast<int>(count)) ||
-        !d->icc[sequence].empty()) {
+    if (sequence == 0 || sequence > count ||
+        (d->iccCount != 0 && d->iccCount != static_cast<int>(count)) || !d->icc[sequence].empty()) {
       std::snprintf(d->iccProblem, sizeof d->iccProblem, "its ICC profile segments disagree");
       icc = false;
     } else if (d->iccBytes + (length - i) > kMaxProfileBytes) {

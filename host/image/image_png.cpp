@@ -231,8 +231,8 @@ class PngRows final : public ImageRows {
     int compression = 0;
     png_bytep profile = nullptr;
     png_uint_32 length = 0;
-    if (png_get_iCCP(handles_.png, handles_.info, &profileName, &compression, &profile,
-                     &length) != 0 &&
+    if (png_get_iCCP(handles_.png, handles_.info, &profileName, &compression, &profile, &length) !=
+            0 &&
         profile != nullptr) {
       tag.iccProfile.assign(profile, profile + length);
     }
@@ -241,9 +241,8 @@ class PngRows final : public ImageRows {
     double gamma = 0;
     if (png_get_gAMA(handles_.png, handles_.info, &gamma) != 0 && gamma > 0) tag.gamma = gamma;
     Chromaticities& c = tag.chromaticities;
-    tag.hasChromaticities =
-        png_get_cHRM(handles_.png, handles_.info, &c.whiteX, &c.whiteY, &c.redX, &c.redY,
-                     &c.greenX, &c.greenY, &c.blueX, &c.blueY) != 0;
+    tag.hasChromaticities = png_get_cHRM(handles_.png, handles_.info, &c.whiteX, &c.whiteY, &c.redX,
+                                         &c.redY, &c.greenX, &c.greenY, &c.blueX, &c.blueY) != 0;
   }
 
   [[noreturn]] void Fail() const {
