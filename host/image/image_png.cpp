@@ -73,8 +73,11 @@ struct PngDecode {
   InputBytes* in = nullptr;
   ChunkWatch chunks;
   char message[200] = "";
-  // The last warning, which explains some errors ("Invalid IHDR data").
+  // The last warning, which explains some errors ("Invalid IHDR data"),
+  // and the first few, to report.
   char warning[200] = "";
+  char warnings[4][200] = {};
+  int warningCount = 0;
   png_uint_32 width = 0, height = 0;
   bool tooLarge = false;
   bool interlaced = false;
@@ -97,6 +100,9 @@ void OnPngError(png_structp png, png_const_charp message) {
 void OnPngWarning(png_structp png, png_const_charp message) {
   auto* state = static_cast<PngDecode*>(png_get_error_ptr(png));
   std::snprintf(state->warning, sizeof state->warning, "%s", message);
+  if (state->warningCount < 4) {
+    std::snprintf(state->warnings[state->warningCount++], sizeof state->warnings[0], "%s", message);
+  }
 }
 
 void ReadPngBytes(png_structp png, png_bytep out, size_t n) {
@@ -214,7 +220,14 @@ class PngRows final : public ImageRows {
       SetDensity(xDensity * 0.0254, yDensity * 0.0254);
     }
     ReadColourTag();
-    if (state_.warning[0] != '\0') Warn(std::string("PNG: ") + state_.warning);
+    for (int i = 0; i < state_.warningCount; ++i) {
+      const std::string warning = state_.warnings[i];
+      if (warning.rfind("iCCP", 0) == 0) {
+        Warn("its colour profile cannot be used (" + warning + "); printed as sRGB");
+      } else {
+        Warn("PNG: " + warning);
+      }
+    }
     const bool colour = state_.channels >= 3;
     alpha_ = state_.channels == 2 || state_.channels == 4;
     SetShape(static_cast<int>(state_.width), static_cast<int>(state_.height),

@@ -1,6 +1,7 @@
 // Images shown as their files say: EXIF orientation, EXIF resolution, and
 // colours converted to sRGB from an embedded profile or gamma.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <memory>
 #include <string>
@@ -205,6 +206,26 @@ TEST(ColourProfiles, UnusableProfilesLeaveSrgbWithAWarning) {
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].rfind(c.warning, 0), 0u) << warnings[0];
   }
+  // libpng drops a PNG's broken profile itself; its warning is kept.
+  Bytes png = WritePng(1, 1, PNG_COLOR_TYPE_GRAY, 8, {{90}});
+  Bytes chunk = {'i', 'C', 'C', 'P', 'b', 'a', 'd', 0, 0};
+  Bytes junk300(300, 'Z'), deflated(400);
+  uLongf size = deflated.size();
+  ASSERT_EQ(compress(deflated.data(), &size, junk300.data(), junk300.size()), Z_OK);
+  chunk.insert(chunk.end(), deflated.begin(), deflated.begin() + static_cast<std::ptrdiff_t>(size));
+  Bytes framed;
+  const auto length = static_cast<uint32_t>(chunk.size() - 4);
+  const auto crc = static_cast<uint32_t>(crc32(0, chunk.data(), static_cast<uInt>(chunk.size())));
+  for (int i = 0; i < 4; ++i) framed.push_back(static_cast<uint8_t>(length >> (24 - 8 * i)));
+  framed.insert(framed.end(), chunk.begin(), chunk.end());
+  for (int i = 0; i < 4; ++i) framed.push_back(static_cast<uint8_t>(crc >> (24 - 8 * i)));
+  png.insert(png.begin() + 33, framed.begin(), framed.end());
+  const auto rows = Open(png);
+  ASSERT_EQ(rows->warnings().size(), 1u);
+  EXPECT_EQ(rows->warnings()[0],
+            "test: its colour profile cannot be used (iCCP: too short); printed as sRGB");
+  std::vector<std::string> warnings;
+  EXPECT_EQ(FirstPixel(*rows, {}, warnings), Bytes{90});
   EXPECT_THROW(CheckProfile(Bytes(100, 1), "junk.icc"), HostError);
   EXPECT_NO_THROW(CheckProfile(SwappedPrimariesProfile(), "swapped.icc"));
 }

@@ -23,7 +23,7 @@ void AddPrintCommand(CLI::App& app, PrintOptions& o) {
   print->footer(
       "The printer prints at the job's resolution: 600 dpi, or 300 dpi with "
       "--band-resolution 300. By default one image pixel is one printer dot. A JPEG's EXIF "
-      "orientation is applied, all eight of them, as image viewers do. Colours are converted "
+      "orientation (all eight values) is applied as image viewers do. Colours are converted "
       "to sRGB from the image's ICC profile (PNG iCCP, JPEG APP2) or PNG gAMA/cHRM chunks; an "
       "untagged image is sRGB unless --input-profile is given, and an unusable profile is "
       "ignored with a warning. Paper sizes: " +
