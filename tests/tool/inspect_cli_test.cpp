@@ -279,6 +279,32 @@ TEST_F(Inspect, UnwritableStandardOutputFails) {
   }
 }
 
+// Messages say what they mean: an unknown command is named, and counts of
+// one are singular.
+TEST_F(Inspect, WordsAreRight) {
+  const Outcome unknown = Inkband({"frobnicate", At("job.prn")});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.err,
+            "inkband: unknown command 'frobnicate' (the commands are print, inspect, demo; see "
+            "inkband --help)\n");
+  Spit(At("line.pgm"), EncodePnm(Solid(30, 1, PixelFormat::kGrey, {0})));  // one black line
+  const std::vector<std::string> grey = {"--grey", "--media", "7", "--quality", "15"};
+  std::vector<std::string> print = {"print", At("line.pgm"), "-o", At("job.prn")};
+  print.insert(print.end(), grey.begin(), grey.end());
+  const Outcome printed = Inkband(print);
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  EXPECT_NE(printed.err.find("printed 1 page to"), std::string::npos) << printed.err;
+  EXPECT_NE(printed.err.find(": 1 plane K, 1 bit per pixel,"), std::string::npos) << printed.err;
+  std::vector<std::string> inspect = {"inspect", At("job.prn")};
+  inspect.insert(inspect.end(), grey.begin(), grey.end());
+  const Outcome report = Inkband(inspect);
+  ASSERT_EQ(report.status, 0) << report.err;
+  EXPECT_NE(report.out.find("    K  unpacked, 2 levels: 27 bytes, 1 line\n"), std::string::npos)
+      << report.out;
+  EXPECT_NE(report.out.find(", 1 page, job K at 1 bit per pixel: sound\n"), std::string::npos)
+      << report.out;
+}
+
 TEST_F(Inspect, AnEmptyPreviewPrefixIsRefused) {
   Spit(At("headers.prn"), kHeader);
   const Outcome run = Inkband({"inspect", At("headers.prn"), "--png", ""});

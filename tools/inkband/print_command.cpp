@@ -10,6 +10,7 @@
 #include "image/image_reader.h"
 #include "image/image_sequence.h"
 #include "image/oriented_rows.h"
+#include "inspect/inspection_report.h"
 #include "output_file.h"
 #include "print/image_placement.h"
 #include "print/sheet_size_names.h"
@@ -190,14 +191,15 @@ void RunPrint(const PrintOptions& o) {
   out.Commit();
   progress.Done();
   if (!o.quiet) {
-    std::fprintf(stderr,
-                 "inkband: printed %zu page%s to %s for %s at %d dpi: %d planes %s, %d bit%s "
-                 "per pixel, %d-line bands, mode %d, %zu bytes\n",
-                 printed, printed == 1 ? "" : "s",
-                 out.toStdout() ? "standard output" : out.path().c_str(),
-                 host::DescribeSheet(sheet).c_str(), layout.dpi, layout.planeCount,
-                 layout.Inks().c_str(), layout.bitsPerPixel, layout.bitsPerPixel == 1 ? "" : "s",
-                 layout.bandHeight, layout.sequenceMode, out.written());
+    const std::string summary =
+        "inkband: printed " + host::Counted(static_cast<int64_t>(printed), "page") + " to " +
+        (out.toStdout() ? "standard output" : out.path()) + " for " + host::DescribeSheet(sheet) +
+        " at " + std::to_string(layout.dpi) + " dpi: " + host::Counted(layout.planeCount, "plane") +
+        " " + layout.Inks() + ", " + host::Counted(layout.bitsPerPixel, "bit") + " per pixel, " +
+        std::to_string(layout.bandHeight) + "-line bands, mode " +
+        std::to_string(layout.sequenceMode) + ", " +
+        host::Counted(static_cast<int64_t>(out.written()), "byte") + "\n";
+    std::fputs(summary.c_str(), stderr);
   }
 }
 
