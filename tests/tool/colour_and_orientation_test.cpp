@@ -79,6 +79,26 @@ TEST(Orientation, TurningMoreThanTheWholeImageLimitIsRefusedBeforeReading) {
   EXPECT_EQ(mirrored.width(), 16384);
 }
 
+TEST(Orientation, TurningSwapsTheDensitiesWithTheSides) {
+  struct Dense final : ImageRows {
+    Dense() {
+      SetShape(4, 2, PixelFormat::kGrey);
+      SetDensity(100, 200);
+    }
+    const uint8_t* DecodeRow(int) override { return row; }
+    const std::string& name() const noexcept override { return name_; }
+    uint8_t row[4] = {};
+    std::string name_ = "dense";
+  } dense;
+  OrientedRows turned(dense, 8);
+  EXPECT_EQ(turned.width(), 2);
+  EXPECT_EQ(turned.height(), 4);
+  EXPECT_EQ(turned.densityX(), 200);
+  EXPECT_EQ(turned.densityY(), 100);
+  OrientedRows mirrored(dense, 2);
+  EXPECT_EQ(mirrored.densityX(), 100);
+}
+
 TEST(Exif, OrientationAndResolutionFromEitherByteOrder) {
   const Bytes big = ExifSegment(6, 300).bytes;
   ExifFacts facts = ReadExif(big.data() + 6, big.size() - 6);

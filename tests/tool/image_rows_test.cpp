@@ -406,6 +406,16 @@ TEST_F(Rows, ScaledRowsAverageTheSourceRowsTheyCoverAsTheyAreRead) {
   }
 }
 
+TEST(ScaledRowsTest, AGivenHeightScalesTheTwoSidesApart) {
+  // 2 x 2 grey to 4 x 1: columns repeat, the two rows average.
+  RasterImage image(2, 2, PixelFormat::kGrey);
+  image.pixels = {10, 20, 30, 60};
+  RasterRows source(image);
+  ScaledRows scaled(source, 4, 1);
+  EXPECT_EQ(scaled.height(), 1);
+  EXPECT_EQ(ReadAllRows(scaled).pixels, (Bytes{20, 20, 40, 40}));
+}
+
 // Runs the program through the shell; the status and standard error.
 int RunShell(const std::string& command, std::string& err, const fs::path& errFile) {
   const int raw = std::system((command + " 2>'" + errFile.string() + "'").c_str());
