@@ -1,0 +1,127 @@
+#include "driver_catalog.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "job_callbacks.h"
+#include "job_request.h"
+#include "print/print_choices.h"
+#include "print/printable_area.h"
+
+namespace inkband::app {
+
+const pappl_pr_driver_t kDrivers[4] = {
+    {"inkband_410", "inkband 410", "MFG:inkband;MDL:410;CMD:inkband;", nullptr},
+    {"inkband_411", "inkband 411", "MFG:inkband;MDL:411;CMD:inkband;", nullptr},
+    {"inkband_412", "inkband 412", "MFG:inkband;MDL:412;CMD:inkband;", nullptr},
+    {"inkband_413", "inkband 413", "MFG:inkband;MDL:413;CMD:inkband;", nullptr},
+};
+
+std::optional<int> ModelOfDriver(const char* driverName) {
+  if (driverName == nullptr) return std::nullopt;
+  for (const pappl_pr_driver_t& driver : kDrivers) {
+    if (std::strcmp(driver.name, driverName) == 0) {
+      return std::stoi(std::string(driver.name + std::strlen("inkband_")));
+    }
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// The media-type keywords, kept for the life of the program because the
+// driver data points at them.
+const std::vector<std::string>& MediaTypeKeywords() {
+  static const std::vector<std::string> keywords = [] {
+    std::vector<std::string> out;
+    for (int16_t code : host::kMediaCodes) out.push_back(host::MediaTypeKeyword(code));
+    return out;
+  }();
+  return keywords;
+}
+
+void SetSheet(pappl_media_col_t& media, const host::SheetSize& size) {
+  std::snprintf(media.size_name, sizeof media.size_name, "%s", size.pwgName);
+  media.size_width = size.widthHundredthsMm;
+  media.size_length = size.lengthHundredthsMm;
+  media.left_margin = media.right_margin = host::kMarginHundredthsMm;
+  media.top_margin = media.bottom_margin = host::kMarginHundredthsMm;
+  std::snprintf(media.source, sizeof media.source, "%s", "main");
+  std::snprintf(media.type, sizeof media.type, "%s", "stationery");
+}
+
+}  // namespace
+
+void FillDriverData(int modelCode, pappl_pr_driver_data_t& data, ipp_t*& attrs) {
+  data.identify_cb = IdentifyPrinter;
+  data.rstartjob_cb = StartJob;
+  data.rstartpage_cb = StartPage;
+  data.rwriteline_cb = WriteLine;
+  data.rendpage_cb = EndPage;
+  data.rendjob_cb = EndJob;
+
+  std::snprintf(data.make_and_model, sizeof data.make_and_model, "inkband %d", modelCode);
+  data.ppm = 4;
+  data.ppm_color = 2;
+  data.kind = static_cast<pappl_kind_t>(PAPPL_KIND_DOCUMENT | PAPPL_KIND_PHOTO);
+  data.has_supplies = false;
+  // The printer has no panel or sound of its own: identifying writes the
+  // request and its message to the printer's log, which the web page shows.
+  data.identify_supported = PAPPL_IDENTIFY_ACTIONS_DISPLAY;
+  data.identify_default = PAPPL_IDENTIFY_ACTIONS_DISPLAY;
+  data.orient_default = IPP_ORIENT_NONE;
+  // The client's raster is 8-bit grey or RGB; the driver separates and
+  // halftones it into the job's inks itself.
+  data.raster_types = static_cast<pappl_raster_type_t>(PAPPL_PWG_RASTER_TYPE_SGRAY_8 |
+                                                       PAPPL_PWG_RASTER_TYPE_SRGB_8);
+  data.color_supported = static_cast<pappl_color_mode_t>(
+      PAPPL_COLOR_MODE_AUTO | PAPPL_COLOR_MODE_COLOR | PAPPL_COLOR_MODE_MONOCHROME);
+  data.color_default = PAPPL_COLOR_MODE_AUTO;
+  data.content_default = PAPPL_CONTENT_AUTO;
+  data.quality_default = IPP_QUALITY_NORMAL;
+  data.scaling_default = PAPPL_SCALING_AUTO;
+  data.duplex = PAPPL_DUPLEX_NONE;
+  data.sides_supported = PAPPL_SIDES_ONE_SIDED;
+  data.sides_default = PAPPL_SIDES_ONE_SIDED;
+
+  data.num_resolution = 1;
+  data.x_resolution[0] = data.y_resolution[0] = kResolutionDpi;
+  data.x_default = data.y_default = kResolutionDpi;
+
+  data.borderless = false;
+  data.left_right = host::kMarginHundredthsMm;
+  data.bottom_top = host::kMarginHundredthsMm;
+  data.num_media = 0;
+  for (const host::SheetSize& size : host::kSheetSizes) data.media[data.num_media++] = size.pwgName;
+  SetSheet(data.media_default, host::kSheetSizes[0]);
+  data.num_source = 1;
+  data.source[0] = "main";
+  data.media_ready[0] = data.media_default;
+
+  const std::vector<std::string>& types = MediaTypeKeywords();
+  data.num_type = 0;
+  for (const std::string& type : types) data.type[data.num_type++] = type.c_str();
+
+  // Vendor options for what the standard attributes cannot say.
+  data.num_vendor = 2;
+  data.vendor[0] = kQualityCodeAttribute;
+  data.vendor[1] = kFourPlanesAttribute;
+  attrs = ippNew();
+  const std::vector<std::string> codes = QualityCodeKeywords();
+  std::vector<const char*> values;
+  for (const std::string& code : codes) values.push_back(code.c_str());
+  ippAddStrings(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD,
+                (std::string(kQualityCodeAttribute) + "-supported").c_str(),
+                static_cast<int>(values.size()), nullptr, values.data());
+  ippAddString(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD,
+               (std::string(kQualityCodeAttribute) + "-default").c_str(), nullptr,
+               kQualityCodeAuto);
+  ippAddBoolean(attrs, IPP_TAG_PRINTER, (std::string(kFourPlanesAttribute) + "-supported").c_str(),
+                1);
+  ippAddBoolean(attrs, IPP_TAG_PRINTER, (std::string(kFourPlanesAttribute) + "-default").c_str(),
+                0);
+}
+
+}  // namespace inkband::app

@@ -1,0 +1,185 @@
+#include "job_callbacks.h"
+
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#include "driver_catalog.h"
+#include "job_request.h"
+#include "raster_job.h"
+
+namespace inkband::app {
+
+namespace {
+
+host::QualityLevel LevelOf(ipp_quality_t quality) {
+  switch (quality) {
+    case IPP_QUALITY_DRAFT:
+      return host::QualityLevel::kDraft;
+    case IPP_QUALITY_HIGH:
+      return host::QualityLevel::kHigh;
+    default:
+      return host::QualityLevel::kNormal;
+  }
+}
+
+JobRequest RequestOf(pappl_job_t* job, const pappl_pr_options_t& options, int modelCode) {
+  (void)job;
+  JobRequest request;
+  request.modelCode = modelCode;
+  if (options.media.type[0] != '\0') request.mediaType = options.media.type;
+  request.quality = LevelOf(options.print_quality);
+  request.monochrome = options.print_color_mode == PAPPL_COLOR_MODE_MONOCHROME ||
+                       options.print_color_mode == PAPPL_COLOR_MODE_BI_LEVEL;
+  request.xdpi = options.printer_resolution[0];
+  request.ydpi = options.printer_resolution[1];
+  const char* code = cupsGetOption(kQualityCodeAttribute, options.num_vendor, options.vendor);
+  if (code != nullptr) request.qualityCode = code;
+  const char* four = cupsGetOption(kFourPlanesAttribute, options.num_vendor, options.vendor);
+  request.fourPlanes = four != nullptr && std::strcmp(four, "true") == 0;
+  return request;
+}
+
+RasterJob* JobOf(pappl_job_t* job) { return static_cast<RasterJob*>(papplJobGetData(job)); }
+
+// Streamed raster arrives once whatever the copies; PAPPL prints every copy
+// of a PNG or JPEG job itself.
+bool IsStreamedRaster(pappl_job_t* job) {
+  const char* format = papplJobGetFormat(job);
+  return format != nullptr &&
+         (std::strcmp(format, "image/pwg-raster") == 0 || std::strcmp(format, "image/urf") == 0);
+}
+
+}  // namespace
+
+void ReportJobError(pappl_job_t* job, const std::string& message, pappl_jreason_t reason) {
+  papplJobSetMessage(job, "%s", message.c_str());
+  papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%s", message.c_str());
+  if (reason != PAPPL_JREASON_NONE) papplJobSetReasons(job, reason, PAPPL_JREASON_NONE);
+}
+
+RasterJob* OpenRasterJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device,
+                         bool keepForCopies) {
+  const std::optional<int> model =
+      ModelOfDriver(papplPrinterGetDriverName(papplJobGetPrinter(job)));
+  if (!model) {
+    ReportJobError(job, "the printer's driver is not an inkband driver",
+                   PAPPL_JREASON_ABORTED_BY_SYSTEM);
+    return nullptr;
+  }
+  const JobDecision decision = DecideJob(RequestOf(job, *options, *model));
+  if (!decision.accepted) {
+    ReportJobError(job, decision.message, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR);
+    return nullptr;
+  }
+  try {
+    auto write = [device](const uint8_t* data, size_t size) {
+      return papplDeviceWrite(device, data, size) == static_cast<ssize_t>(size);
+    };
+    auto raster = std::make_unique<RasterJob>(decision.settings, write, keepForCopies);
+    papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Printing with %d planes %s, %d bits per pixel",
+                raster->layout().planeCount, raster->layout().Inks().c_str(),
+                raster->layout().bitsPerPixel);
+    return raster.release();
+  } catch (const std::exception& e) {
+    ReportJobError(job, e.what(), PAPPL_JREASON_ABORTED_BY_SYSTEM);
+    return nullptr;
+  }
+}
+
+bool StartJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
+  const bool copies = IsStreamedRaster(job) && options->copies > 1;
+  RasterJob* raster = OpenRasterJob(job, options, device, copies);
+  papplJobSetData(job, raster);
+  return raster != nullptr;
+}
+
+bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device,
+               unsigned page) {
+  (void)device;
+  (void)page;
+  RasterJob* raster = JobOf(job);
+  if (raster == nullptr) return false;
+  const cups_page_header2_t& header = options->header;
+  SheetRaster sheet;
+  if (header.cupsColorOrder != CUPS_ORDER_CHUNKED ||
+      !SheetColorsOf(header.cupsColorSpace, header.cupsBitsPerColor, header.cupsBitsPerPixel,
+                     sheet.colors)) {
+    ReportJobError(job,
+                   "page raster in color space " + std::to_string(header.cupsColorSpace) + " at " +
+                       std::to_string(header.cupsBitsPerColor) +
+                       " bits per color is not supported (8-bit gray or RGB, chunky)",
+                   PAPPL_JREASON_DOCUMENT_FORMAT_ERROR);
+    return false;
+  }
+  sheet.width = static_cast<int>(header.cupsWidth);
+  sheet.height = static_cast<int>(header.cupsHeight);
+  sheet.xdpi = static_cast<int>(header.HWResolution[0]);
+  sheet.ydpi = static_cast<int>(header.HWResolution[1]);
+  if (sheet.width <= 0 || sheet.height <= 0 ||
+      header.cupsBytesPerLine !=
+          header.cupsWidth * static_cast<unsigned>(header.cupsBitsPerPixel / 8)) {
+    ReportJobError(job, "page raster header is inconsistent", PAPPL_JREASON_DOCUMENT_FORMAT_ERROR);
+    return false;
+  }
+  if (sheet.xdpi != kResolutionDpi || sheet.ydpi != kResolutionDpi) {
+    ReportJobError(job,
+                   "page raster at " + std::to_string(sheet.xdpi) + "x" +
+                       std::to_string(sheet.ydpi) + "dpi is not supported; send 600x600dpi",
+                   PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR);
+    return false;
+  }
+  if (!raster->StartPage(sheet)) {
+    ReportJobError(job, raster->error(), PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR);
+    return false;
+  }
+  return true;
+}
+
+bool WriteLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned y,
+               const unsigned char* line) {
+  (void)options;
+  (void)device;
+  RasterJob* raster = JobOf(job);
+  // After a cancel the rest of the page is not printed; EndPage ends it.
+  if (raster == nullptr || papplJobIsCanceled(job)) return false;
+  raster->Row(static_cast<int>(y), line);
+  return !raster->failed();
+}
+
+bool EndPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned page) {
+  (void)options;
+  (void)device;
+  (void)page;
+  RasterJob* raster = JobOf(job);
+  if (raster == nullptr) return false;
+  if (!raster->EndPage()) {
+    ReportJobError(job, raster->error(), PAPPL_JREASON_ERRORS_DETECTED);
+    return false;
+  }
+  return true;
+}
+
+bool EndJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
+  (void)device;
+  std::unique_ptr<RasterJob> raster(JobOf(job));
+  papplJobSetData(job, nullptr);
+  if (!raster) return false;
+  const bool replay = !papplJobIsCanceled(job) && IsStreamedRaster(job);
+  const int copies = replay ? options->copies : 1;
+  const bool ok = raster->Finish(copies);
+  if (!ok) {
+    ReportJobError(job, raster->error(), PAPPL_JREASON_ERRORS_DETECTED);
+  } else if (copies > 1) {
+    papplJobSetImpressionsCompleted(job, raster->pagesPrinted() * (copies - 1));
+  }
+  return ok;
+}
+
+void IdentifyPrinter(pappl_printer_t* printer, pappl_identify_actions_t actions,
+                     const char* message) {
+  papplLogPrinter(printer, PAPPL_LOGLEVEL_INFO, "Identify-Printer (actions 0x%x): %s",
+                  static_cast<unsigned>(actions), message != nullptr ? message : "");
+}
+
+}  // namespace inkband::app

@@ -1,0 +1,32 @@
+// PAPPL's raster callbacks for the inkband drivers. Each is a thin layer over
+// DecideJob and RasterJob: it reads the job's options, hands the rows on and
+// reports what went wrong in the job's message and log.
+#pragma once
+
+#include <pappl/pappl.h>
+
+#include <string>
+
+namespace inkband::app {
+
+class RasterJob;
+
+bool StartJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
+bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device,
+               unsigned page);
+bool WriteLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned y,
+               const unsigned char* line);
+bool EndPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned page);
+bool EndJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
+void IdentifyPrinter(pappl_printer_t* printer, pappl_identify_actions_t actions,
+                     const char* message);
+
+// Opens the job's RasterJob for these options (also used by the PDF
+// filter, which then replays copies itself: keepForCopies). Null after
+// telling the client why, in job-state-message.
+RasterJob* OpenRasterJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device,
+                         bool keepForCopies);
+// Tells the client why the job stopped: job-state-message and the log.
+void ReportJobError(pappl_job_t* job, const std::string& message, pappl_jreason_t reason);
+
+}  // namespace inkband::app

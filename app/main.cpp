@@ -1,0 +1,100 @@
+// inkband-printer-app: an IPP Everywhere printer application for the inkband
+// printers. papplMainloop supplies the sub-commands (server, add, devices,
+// drivers, printers, submit, status, shutdown, ...) and the web interface;
+// this file names the drivers and creates the system with its PDF filter.
+#include <pappl/pappl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "driver_catalog.h"
+#include "pdf_filter.h"
+#include "system_paths.h"
+
+namespace {
+
+using namespace inkband::app;
+
+constexpr const char* kVersion = "0.1.0";
+// PAPPL 1.3.1 needs a footer: without one the first web page crashes it.
+constexpr const char* kFooter =
+    "inkband printer application "
+    "0.1.0"
+    " &middot; prints PDF, PWG and Apple raster, PNG and JPEG";
+
+bool DriverCallback(pappl_system_t* system, const char* driverName, const char* deviceUri,
+                    const char* deviceId, pappl_pr_driver_data_t* data, ipp_t** attrs,
+                    void* context) {
+  (void)system;
+  (void)deviceUri;
+  (void)deviceId;
+  (void)context;
+  const std::optional<int> model = ModelOfDriver(driverName);
+  if (!model) return false;
+  FillDriverData(*model, *data, *attrs);
+  return true;
+}
+
+// A printer whose IEEE 1284 device ID names one of the models gets its driver.
+const char* AutoAddCallback(const char* deviceInfo, const char* deviceUri, const char* deviceId,
+                            void* context) {
+  (void)deviceInfo;
+  (void)deviceUri;
+  (void)context;
+  if (deviceId == nullptr) return nullptr;
+  const std::string id = deviceId;
+  if (id.find("MFG:inkband;") == std::string::npos) return nullptr;
+  for (const pappl_pr_driver_t& driver : kDrivers) {
+    const std::string model = std::string("MDL:") + (driver.name + 8) + ";";
+    if (id.find(model) != std::string::npos) return driver.name;
+  }
+  return nullptr;
+}
+
+pappl_system_t* SystemCallback(int numOptions, cups_option_t* options, void* context) {
+  (void)context;
+  const SystemPaths paths = ChoosePaths(numOptions, options);
+  const char* value = cupsGetOption("server-port", numOptions, options);
+  const int port = value != nullptr ? std::atoi(value) : 0;
+  pappl_loglevel_t level = PAPPL_LOGLEVEL_INFO;
+  if (const char* l = cupsGetOption("log-level", numOptions, options); l != nullptr) {
+    const std::string s = l;
+    level = s == "debug"   ? PAPPL_LOGLEVEL_DEBUG
+            : s == "warn"  ? PAPPL_LOGLEVEL_WARN
+            : s == "error" ? PAPPL_LOGLEVEL_ERROR
+            : s == "fatal" ? PAPPL_LOGLEVEL_FATAL
+                           : PAPPL_LOGLEVEL_INFO;
+  }
+  pappl_system_t* system = papplSystemCreate(
+      static_cast<pappl_soptions_t>(PAPPL_SOPTIONS_MULTI_QUEUE | PAPPL_SOPTIONS_WEB_INTERFACE |
+                                    PAPPL_SOPTIONS_WEB_LOG | PAPPL_SOPTIONS_WEB_SECURITY),
+      "inkband printer application", port, "_print,_universal", paths.spoolDirectory.c_str(),
+      paths.logFile.c_str(), level, cupsGetOption("auth-service", numOptions, options), false);
+  if (system == nullptr) return nullptr;
+  papplSystemAddListeners(system, cupsGetOption("listen-hostname", numOptions, options));
+  if (const char* host = cupsGetOption("server-hostname", numOptions, options); host != nullptr) {
+    papplSystemSetHostName(system, host);
+  }
+  papplSystemSetPrinterDrivers(system, static_cast<int>(std::size(kDrivers)),
+                               const_cast<pappl_pr_driver_t*>(kDrivers), AutoAddCallback, nullptr,
+                               DriverCallback, nullptr);
+  papplSystemAddMIMEFilter(system, "application/pdf", "image/pwg-raster", PrintPdf, nullptr);
+  papplSystemSetFooterHTML(system, kFooter);
+  static std::string stateFile;  // PAPPL keeps the pointer for the life of the system
+  stateFile = paths.stateFile;
+  papplSystemSetSaveCallback(system, reinterpret_cast<pappl_save_cb_t>(papplSystemSaveState),
+                             const_cast<char*>(stateFile.c_str()));
+  if (!papplSystemLoadState(system, stateFile.c_str())) {
+    papplSystemSetDNSSDName(system, "inkband printer application");
+  }
+  return system;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  return papplMainloop(argc, argv, kVersion, kFooter, static_cast<int>(std::size(kDrivers)),
+                       const_cast<pappl_pr_driver_t*>(kDrivers), AutoAddCallback, DriverCallback,
+                       nullptr, nullptr, SystemCallback, nullptr, nullptr);
+}

@@ -1,0 +1,95 @@
+// One job of the printer application as the library sees it: full-sheet
+// pages of client raster in, printer bytes out to the device.
+//
+//   StartPage(sheet)  the page's raster shape; the printable area is chosen
+//   Row(y, pixels)    every row of the sheet; rows outside the printable
+//                     area are dropped, the rest cropped and printed
+//   EndPage()         the page ends (flush or form feed, by sequence mode)
+//   Finish(copies)    further copies replayed, then the job ends
+//
+// A failed device write is remembered: the rows after it are not printed
+// and EndPage reports the failure, since PAPPL ignores what a row callback
+// returns. Copies of a streamed raster job are replayed from the printer
+// bytes of its pages, kept in a temporary file: a page's bytes do not depend
+// on the pages before it, and the client sends each page once.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "image/raster_image.h"
+#include "print/print_pipeline.h"
+#include "print/printable_area.h"
+
+namespace inkband::app {
+
+// How a client's page raster is laid out (8 bits per colour, chunky).
+enum class SheetColors {
+  kWhite,  // 1 byte, 0 black (W, sGray)
+  kBlack,  // 1 byte, 0 white (K)
+  kRgb,    // 3 bytes (RGB, sRGB, Adobe RGB)
+  kCmyk,   // 4 bytes, ink amounts
+};
+
+struct SheetRaster {
+  int width = 0;   // pixels
+  int height = 0;  // rows
+  int xdpi = 0;
+  int ydpi = 0;
+  SheetColors colors = SheetColors::kWhite;
+};
+
+// Writes bytes to the device; false when the write failed.
+using DeviceWrite = std::function<bool(const uint8_t* data, size_t size)>;
+
+class RasterJob {
+ public:
+  // Opens and sets up the library's job. Throws HostError when the library
+  // refuses the settings.
+  RasterJob(const host::JobSettings& settings, DeviceWrite write, bool keepForCopies);
+  ~RasterJob();
+  RasterJob(const RasterJob&) = delete;
+  RasterJob& operator=(const RasterJob&) = delete;
+
+  const host::JobLayout& layout() const;
+
+  // Starts a page; false (with error()) for a raster the job cannot print.
+  bool StartPage(const SheetRaster& sheet);
+  // Row y of the sheet, sheet.width pixels.
+  void Row(int y, const uint8_t* pixels);
+  // Ends the page; false when it or a write before it failed.
+  bool EndPage();
+  // Replays the pages copies - 1 more times (when kept) and ends the job;
+  // false when a write failed. A second call does nothing.
+  bool Finish(int copies);
+
+  bool failed() const noexcept { return !error_.empty(); }
+  const std::string& error() const noexcept { return error_; }
+  int pagesPrinted() const noexcept { return pages_; }
+
+ private:
+  class Sink;
+  void Fail(const std::string& message);
+
+  std::unique_ptr<Sink> sink_;
+  std::unique_ptr<host::PrintJob> job_;
+  host::PrintableArea area_;
+  SheetRaster sheet_;
+  int channels_ = 1;
+  bool pageOpen_ = false;
+  bool finished_ = false;
+  int pages_ = 0;
+  std::vector<uint8_t> inverted_;
+  std::string error_;
+};
+
+// The sheet colour layout of a CUPS/PWG raster colour space at 8 bits per
+// colour, or false for one the job cannot print.
+bool SheetColorsOf(unsigned colorSpace, unsigned bitsPerColor, unsigned bitsPerPixel,
+                   SheetColors& out) noexcept;
+
+}  // namespace inkband::app

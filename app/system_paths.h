@@ -1,0 +1,21 @@
+// Where the server keeps its state, spool and log: under $SNAP_COMMON when it
+// is set (tests and confined installs), else /var/lib and /var/spool for
+// root and the user's state folder for anyone else. -o spool-directory,
+// -o state-file and -o log-file override each.
+#pragma once
+
+#include <cups/cups.h>
+
+#include <string>
+
+namespace inkband::app {
+
+struct SystemPaths {
+  std::string spoolDirectory;
+  std::string stateFile;
+  std::string logFile;  // "-" for standard error, "syslog"
+};
+
+SystemPaths ChoosePaths(int numOptions, cups_option_t* options);
+
+}  // namespace inkband::app
