@@ -61,6 +61,8 @@ void FillDriverData(int modelCode, pappl_pr_driver_data_t& data, ipp_t*& attrs) 
   data.rwriteline_cb = WriteLine;
   data.rendpage_cb = EndPage;
   data.rendjob_cb = EndJob;
+  data.printfile_cb = PrintRawStream;
+  data.format = kStreamFormat;
 
   std::snprintf(data.make_and_model, sizeof data.make_and_model, "inkband %d", modelCode);
   data.ppm = 4;
@@ -71,7 +73,8 @@ void FillDriverData(int modelCode, pappl_pr_driver_data_t& data, ipp_t*& attrs) 
   // request and its message to the printer's log, which the web page shows.
   data.identify_supported = PAPPL_IDENTIFY_ACTIONS_DISPLAY;
   data.identify_default = PAPPL_IDENTIFY_ACTIONS_DISPLAY;
-  data.orient_default = IPP_ORIENT_NONE;
+  // Pages print as they come: images and PDF pages are fitted upright.
+  data.orient_default = IPP_ORIENT_PORTRAIT;
   // The client's raster is 8-bit grey or RGB; the driver separates and
   // halftones it into the job's inks itself.
   data.raster_types = static_cast<pappl_raster_type_t>(PAPPL_PWG_RASTER_TYPE_SGRAY_8 |
@@ -122,6 +125,17 @@ void FillDriverData(int modelCode, pappl_pr_driver_data_t& data, ipp_t*& attrs) 
                 1);
   ippAddBoolean(attrs, IPP_TAG_PRINTER, (std::string(kFourPlanesAttribute) + "-default").c_str(),
                 0);
+
+  // IPP Everywhere attributes PAPPL 1.3.1 leaves out, where the true answer
+  // is simple: no preferred-attributes support, the printer's own rendering,
+  // and one-sided sheets whose back side never comes up.
+  ippAddBoolean(attrs, IPP_TAG_PRINTER, "preferred-attributes-supported", 0);
+  ippAddString(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "print-rendering-intent-supported", nullptr,
+               "auto");
+  ippAddString(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "print-rendering-intent-default", nullptr,
+               "auto");
+  ippAddString(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "pwg-raster-document-sheet-back", nullptr,
+               "normal");
 }
 
 }  // namespace inkband::app

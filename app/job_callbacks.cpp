@@ -1,5 +1,6 @@
 #include "job_callbacks.h"
 
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -173,6 +174,26 @@ bool EndJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* devic
   } else if (copies > 1) {
     papplJobSetImpressionsCompleted(job, raster->pagesPrinted() * (copies - 1));
   }
+  return ok;
+}
+
+bool PrintRawStream(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
+  (void)options;
+  std::FILE* file = std::fopen(papplJobGetFilename(job), "rb");
+  if (file == nullptr) {
+    ReportJobError(job, "the document cannot be opened", PAPPL_JREASON_ABORTED_BY_SYSTEM);
+    return false;
+  }
+  uint8_t buffer[1 << 16];
+  size_t got;
+  bool ok = true;
+  while (ok && !papplJobIsCanceled(job) && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    ok = papplDeviceWrite(device, buffer, got) == static_cast<ssize_t>(got);
+  }
+  ok = ok && !std::ferror(file);
+  std::fclose(file);
+  if (!ok)
+    ReportJobError(job, "cannot send the stream to the printer", PAPPL_JREASON_ERRORS_DETECTED);
   return ok;
 }
 

@@ -11,6 +11,10 @@ namespace inkband::app {
 
 class RasterJob;
 
+// The printer's command stream as a document format. Every document filter
+// converts to it, which also puts them ahead of PAPPL's built-in ones.
+inline constexpr const char* kStreamFormat = "application/vnd.inkband-stream";
+
 bool StartJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
 bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device,
                unsigned page);
@@ -18,6 +22,9 @@ bool WriteLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
                const unsigned char* line);
 bool EndPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned page);
 bool EndJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
+// Raw jobs in the printer's own command stream (kStreamFormat) go to the
+// device unchanged.
+bool PrintRawStream(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
 void IdentifyPrinter(pappl_printer_t* printer, pappl_identify_actions_t actions,
                      const char* message);
 

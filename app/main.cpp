@@ -5,10 +5,13 @@
 #include <pappl/pappl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
 #include "driver_catalog.h"
+#include "image_filter.h"
+#include "job_callbacks.h"
 #include "pdf_filter.h"
 #include "system_paths.h"
 
@@ -52,6 +55,16 @@ const char* AutoAddCallback(const char* deviceInfo, const char* deviceUri, const
   return nullptr;
 }
 
+// PAPPL 1.3.1 can start two jobs of one printer at once when they arrive
+// together (it looks for a running job before the new one is marked as
+// running), and both then write to the one device. One active job per
+// printer closes that gap: a client that sends a job while another is active
+// is told server-error-busy and sends it again, as IPP clients do.
+void LimitActiveJobs(pappl_printer_t* printer, void* context) {
+  (void)context;
+  papplPrinterSetMaxActiveJobs(printer, 1);
+}
+
 pappl_system_t* SystemCallback(int numOptions, cups_option_t* options, void* context) {
   (void)context;
   const SystemPaths paths = ChoosePaths(numOptions, options);
@@ -77,9 +90,16 @@ pappl_system_t* SystemCallback(int numOptions, cups_option_t* options, void* con
     papplSystemSetHostName(system, host);
   }
   papplSystemSetPrinterDrivers(system, static_cast<int>(std::size(kDrivers)),
-                               const_cast<pappl_pr_driver_t*>(kDrivers), AutoAddCallback, nullptr,
-                               DriverCallback, nullptr);
-  papplSystemAddMIMEFilter(system, "application/pdf", "image/pwg-raster", PrintPdf, nullptr);
+                               const_cast<pappl_pr_driver_t*>(kDrivers), AutoAddCallback,
+                               LimitActiveJobs, DriverCallback, nullptr);
+  // Converting to the printer's own format puts these filters ahead of
+  // PAPPL's built-in PNG and JPEG ones.
+  papplSystemAddMIMEFilter(system, "application/pdf", kStreamFormat, PrintPdf, nullptr);
+  papplSystemAddMIMEFilter(system, "image/png", kStreamFormat, PrintImage, nullptr);
+  papplSystemAddMIMEFilter(system, "image/jpeg", kStreamFormat, PrintImage, nullptr);
+  papplSystemSetMIMECallback(system, DocumentFormatOf, nullptr);
+  papplSystemAddMIMEFilter(system, "application/octet-stream", kStreamFormat, RefuseUnknownFormat,
+                           nullptr);
   papplSystemSetFooterHTML(system, kFooter);
   static std::string stateFile;  // PAPPL keeps the pointer for the life of the system
   stateFile = paths.stateFile;
@@ -88,12 +108,16 @@ pappl_system_t* SystemCallback(int numOptions, cups_option_t* options, void* con
   if (!papplSystemLoadState(system, stateFile.c_str())) {
     papplSystemSetDNSSDName(system, "inkband printer application");
   }
+  papplSystemIteratePrinters(system, LimitActiveJobs, nullptr);
   return system;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // A client that goes away mid-response must cost its connection, not the
+  // server.
+  std::signal(SIGPIPE, SIG_IGN);
   return papplMainloop(argc, argv, kVersion, kFooter, static_cast<int>(std::size(kDrivers)),
                        const_cast<pappl_pr_driver_t*>(kDrivers), AutoAddCallback, DriverCallback,
                        nullptr, nullptr, SystemCallback, nullptr, nullptr);

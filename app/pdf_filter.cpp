@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "image_filter.h"
 #include "job_callbacks.h"
 #include "pnm_pages.h"
 #include "raster_job.h"
@@ -59,7 +60,17 @@ class Renderer {
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    const int status = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    // The server ignores SIGPIPE; Ghostscript gets the default back, so
+    // that it ends when nobody reads its pages any more.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    const int status = posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (status != 0) {
@@ -101,19 +112,21 @@ class Renderer {
     return exited_ok_;
   }
 
-  // Ghostscript's last message line, to tell the client what it disliked.
-  std::string LastMessage() const {
+  // Ghostscript's first error line (else its last line), to tell the client
+  // what it disliked.
+  std::string Message() const {
     if (messages_ == nullptr) return "";
     std::fflush(messages_);
     std::rewind(messages_);
-    std::string last, line;
+    std::string first, last, line;
     char buffer[512];
     while (std::fgets(buffer, sizeof buffer, messages_) != nullptr) {
       line = buffer;
       while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
       if (!line.empty()) last = line;
+      if (first.empty() && line.find("rror") != std::string::npos) first = line;
     }
-    return last;
+    return first.empty() ? last : first;
   }
 
  private:
@@ -135,6 +148,11 @@ constexpr int kCancelCheckRows = 64;
 
 bool PrintPdf(pappl_job_t* job, pappl_device_t* device, void* data) {
   (void)data;
+  if (!FileLooksLikeFormat("application/pdf", papplJobGetFilename(job))) {
+    ReportJobError(job, "the document is not a PDF file (it does not start with %PDF-)",
+                   PAPPL_JREASON_DOCUMENT_FORMAT_ERROR);
+    return false;
+  }
   std::unique_ptr<pappl_pr_options_t, OptionsDeleter> options(
       papplJobCreatePrintOptions(job, 0, true));
   if (!options) {
@@ -186,7 +204,7 @@ bool PrintPdf(pappl_job_t* job, pappl_device_t* device, void* data) {
   const bool rendered = renderer.Wait() && pages.error().empty();
   if (!rendered || raster->pagesPrinted() == 0) {
     raster->Finish(1);
-    std::string why = renderer.LastMessage();
+    std::string why = renderer.Message();
     if (why.empty()) why = pages.error();
     ReportJobError(job,
                    "the document could not be rendered as PDF" + (why.empty() ? "" : ": " + why),

@@ -1,0 +1,390 @@
+#!/usr/bin/env bash
+# End-to-end tests of inkband-printer-app: a real server on 127.0.0.1 and a
+# free port, its state, spool and output in a temporary folder, DNS-SD kept
+# off the network, jobs sent with ipptool and every output checked with
+# `inkband inspect`. One case per run, each with a server of its own:
+#
+#   printer_app_test.sh CASE APP INKBAND WRITE_PWG TESTDIR
+#
+# CASE: jobs | errors | everywhere | concurrent | screenshot
+set -uo pipefail
+
+CASE=$1 APP=$2 INKBAND=$3 WRITE_PWG=$4 TESTDIR=$5
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/inkband-app-test.XXXXXX")
+SERVER_PID=""
+PORT=""
+FAILURES=0
+
+cleanup() {
+  if [ -n "$SERVER_PID" ] && kill -0 "$SERVER_PID" 2>/dev/null; then
+    kill -TERM "$SERVER_PID"
+    for _ in $(seq 50); do kill -0 "$SERVER_PID" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$SERVER_PID" 2>/dev/null
+  fi
+  if [ "$FAILURES" -ne 0 ] && [ -f "$WORK/app.log" ]; then
+    echo "--- last lines of the server log ---"
+    grep -v "^D " "$WORK/app.log" | tail -40
+  fi
+  [ -n "${KEEP_WORK:-}" ] || rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; FAILURES=$((FAILURES + 1)); }
+pass() { echo "ok: $*"; }
+
+# The server keeps everything under $SNAP_COMMON; DNS-SD needs D-Bus, which
+# this address does not reach, so nothing is announced on the network.
+export SNAP_COMMON="$WORK" DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent
+
+port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+start_server() {
+  for _ in 1 2 3 4 5; do
+    PORT=$((20000 + RANDOM % 40000))
+    port_in_use "$PORT" && continue
+    "$APP" server -o listen-hostname=127.0.0.1 -o server-port="$PORT" \
+      -o server-hostname=localhost -o log-file="$WORK/app.log" -o log-level=debug &
+    SERVER_PID=$!
+    # Ready when it says it listens on our port (bounded: 10 s).
+    for _ in $(seq 100); do
+      kill -0 "$SERVER_PID" 2>/dev/null || break
+      if grep -q "Listening for connections on '127.0.0.1:$PORT'" "$WORK/app.log" 2>/dev/null &&
+        port_in_use "$PORT"; then
+        SYSTEM_URI="ipp://127.0.0.1:$PORT/ipp/system"
+        return 0
+      fi
+      sleep 0.1
+    done
+    kill -TERM "$SERVER_PID" 2>/dev/null
+    wait "$SERVER_PID" 2>/dev/null
+    SERVER_PID=""
+  done
+  echo "SKIP: the printer application could not start a server on 127.0.0.1"
+  exit 77
+}
+
+# ipptool must report every test passed: it exits 0 even when a parse error
+# skipped blocks, so its Summary line (printed for two tests or more) is
+# what counts, or for a single test its one [PASS].
+ipp() {
+  local out
+  out=$(ipptool -t "$@" 2>&1)
+  echo "$out" >"$WORK/last-ipptool.txt"
+  if ! echo "$out" | grep -Eq "^Summary: ([0-9]+) tests, \1 passed, 0 failed" &&
+    ! { [ "$(echo "$out" | grep -c "\[PASS\]")" -eq 1 ] && ! echo "$out" | grep -q "\[FAIL\]"; }; then
+    echo "$out" | tail -25
+    return 1
+  fi
+}
+
+add_printer() { # NAME MODEL
+  mkdir -p "$WORK/out/$1"
+  ipp -d printer-name="$1" -d driver="inkband_$2" -d device-uri="file://$WORK/out/$1" \
+    "$SYSTEM_URI" "$TESTDIR/create-printer.test" || fail "Create-Printer $1"
+}
+
+# print PRINTER FILE FORMAT JOB END-STATE [ipptool -d settings...]
+# END-STATE: 9 completed, 8 aborted, 7 canceled. Defaults: 4x6 sheet,
+# stationery, normal, color, one copy.
+print() {
+  local printer=$1 file=$2 format=$3 job=$4 end=$5
+  shift 5
+  ipp -d media-width=10160 -d media-length=15240 -d media-type=stationery -d print-quality=4 \
+    -d print-color-mode=color -d copies=1 -d quality-code=auto -d four-planes=false \
+    "$@" -d doc-format="$format" -d job-name="$job" -d end-state="$end" -f "$file" \
+    "ipp://127.0.0.1:$PORT/ipp/print/$printer" "$TESTDIR/print-and-wait.test"
+}
+
+job_message() { sed -n 's/.*job-state-message (textWithoutLanguage) = //p' "$WORK/last-ipptool.txt"; }
+job_reasons() { sed -n 's/.*job-state-reasons (.*) = //p' "$WORK/last-ipptool.txt"; }
+
+# check_stream FILE INKS PAGES inspect-options...: a sound stream of PAGES
+# pages whose job prints with INKS.
+check_stream() {
+  local file=$1 inks=$2 pages=$3
+  shift 3
+  local json
+  if ! json=$("$INKBAND" inspect "$file" --json "$@" 2>&1); then
+    fail "$file is not a sound stream: $(echo "$json" | tail -1)"
+    return
+  fi
+  local got_inks got_pages
+  got_inks=$(echo "$json" | sed -n 's/.*"job": {"inks": "\([A-Za-z]*\)".*/\1/p')
+  got_pages=$(echo "$json" | grep -o '"number": ' | wc -l)
+  if [ "$got_inks" != "$inks" ] || [ "$got_pages" != "$pages" ]; then
+    fail "$file: $got_pages pages of $got_inks, expected $pages of $inks"
+  else
+    pass "$(basename "$(dirname "$file")")/$(basename "$file"): $pages pages, $inks"
+  fi
+}
+
+make_documents() {
+  cat >"$WORK/doc.ps" <<'PS'
+%!PS
+/Helvetica findfont 30 scalefont setfont
+1 1 3 { /n exch def
+  1 0 0 setrgbcolor 40 300 120 120 rectfill
+  0 0.5 1 setrgbcolor 150 150 100 100 rectfill
+  0 setgray 40 100 moveto (Page ) show n 3 string cvs show
+  showpage } for
+PS
+  gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -dDEVICEWIDTHPOINTS=288 \
+    -dDEVICEHEIGHTPOINTS=432 -sOutputFile="$WORK/doc.pdf" "$WORK/doc.ps"
+  # A picture: PNG and JPEG from the same page.
+  gs -q -dSAFER -dBATCH -dNOPAUSE -r50 -dDEVICEWIDTHPOINTS=288 -dDEVICEHEIGHTPOINTS=432 \
+    -sDEVICE=png16m -dFirstPage=1 -dLastPage=1 -sOutputFile="$WORK/pic.png" "$WORK/doc.pdf"
+  gs -q -dSAFER -dBATCH -dNOPAUSE -r50 -dDEVICEWIDTHPOINTS=288 -dDEVICEHEIGHTPOINTS=432 \
+    -sDEVICE=jpeg -dFirstPage=1 -dLastPage=1 -sOutputFile="$WORK/pic.jpg" "$WORK/doc.pdf"
+  "$WRITE_PWG" "$WORK/color.pwg" 2 srgb na_index-4x6_4x6in 600
+  "$WRITE_PWG" "$WORK/grey.pwg" 1 sgray na_index-4x6_4x6in 600
+}
+
+case_jobs() {
+  make_documents
+  for model in 410 411 412 413; do add_printer "p$model" "$model"; done
+  # printer file format job inks pages inspect-options -- print settings
+  while read -r printer file format job inks pages media quality grey settings; do
+    local options=(--model "${printer#p}" --media "$media" --quality "$quality")
+    [ "$grey" = grey ] && options+=(--grey)
+    [[ "$settings" == *four-planes=true* ]] && options+=(--four-planes)
+    local args=()
+    for s in $settings; do args+=(-d "$s"); done
+    if print "$printer" "$WORK/$file" "$format" "$job" 9 "${args[@]}"; then
+      check_stream "$WORK/out/$printer/$job.prn" "$inks" "$pages" "${options[@]}"
+    else
+      fail "job $job on $printer did not complete: $(job_message)"
+    fi
+  done <<'JOBS'
+p410 pic.png image/png png-plain CMYK 1 0 10 colour print-quality=4
+p411 pic.jpg image/jpeg jpeg-media28 CMYKcmR 1 28 0 colour print-quality=5 media-type=media-28
+p412 color.pwg image/pwg-raster pwg-copies CMYKcm 4 29 0 colour print-quality=5 media-type=media-29 copies=2
+p413 doc.pdf application/pdf pdf-grey K 3 7 15 grey print-quality=3 media-type=media-7 print-color-mode=monochrome
+p410 grey.pwg image/pwg-raster pwg-grey CMYK 1 0 10 grey print-color-mode=monochrome
+p413 doc.pdf application/pdf pdf-code5 CMYKcm 6 16 5 colour media-type=media-16 quality-code=code-5 copies=2
+p410 pic.png image/png png-four CMYK 2 0 0 colour print-quality=5 four-planes=true copies=2
+JOBS
+}
+
+case_errors() {
+  make_documents
+  add_printer p413 413
+  add_printer p410 410
+  local next=0
+  next_job_prints() { # PRINTER MODEL: after a failure the next job prints
+    next=$((next + 1))
+    if print "$1" "$WORK/pic.png" image/png "next$next" 9; then
+      check_stream "$WORK/out/$1/next$next.prn" CMYK 1 --model "$2" --media 0 --quality 10
+    else
+      fail "the job after a failed one did not print: $(job_message)"
+    fi
+  }
+  expect_aborted() { # WHAT MESSAGE-PATTERN REASON PRINTER FILE FORMAT JOB settings...
+    local what=$1 pattern=$2 reason=$3
+    shift 3
+    local printer=$1 job=$4
+    if print "$@"; then
+      if job_message | grep -Eq "$pattern" && job_reasons | grep -q "$reason"; then
+        pass "$what: aborted, '$(job_message)'"
+      else
+        fail "$what: message '$(job_message)', reasons '$(job_reasons)'"
+      fi
+    else
+      fail "$what: the job did not end aborted"
+    fi
+    # Where a stream was started it must be sound.
+    local out="$WORK/out/$printer/$job.prn"
+    if [ -s "$out" ] && ! "$INKBAND" inspect "$out" --model "${printer#p}" --media 0 --quality 10 \
+      >/dev/null 2>&1; then
+      fail "$what: the stream it left is not sound"
+    fi
+  }
+  expect_aborted "refused combination" "cannot print media-type media-29 with print-quality normal" \
+    document-unprintable-error p413 "$WORK/pic.png" image/png refused 8 -d media-type=media-29
+  next_job_prints p413 413
+  expect_aborted "unknown media type" "media-type 'media-99' is not supported" \
+    document-unprintable-error p413 "$WORK/pic.png" image/png unknown-media 8 -d media-type=media-99
+  next_job_prints p413 413
+  head -c 3000 /dev/urandom >"$WORK/noise.bin"
+  echo "not a PDF at all" >"$WORK/text.txt"
+  head -c 700 "$WORK/pic.png" >"$WORK/cut.png"
+  expect_aborted "noise sent as PNG" "not in the format it claims \(image/png\)" \
+    document-format-error p410 "$WORK/noise.bin" image/png noise 8
+  next_job_prints p410 410
+  expect_aborted "text sent as PDF" "not a PDF file" document-format-error \
+    p410 "$WORK/text.txt" application/pdf text 8
+  next_job_prints p410 410
+  expect_aborted "cut PNG" "the image cannot be read" document-format-error \
+    p410 "$WORK/cut.png" image/png cut 8
+  next_job_prints p410 410
+  # Streamed raster that is not raster never reaches the driver: PAPPL 1.3.1
+  # aborts it itself, with its own words.
+  expect_aborted "noise sent as PWG raster" "Job aborted" aborted-by-system \
+    p410 "$WORK/noise.bin" image/pwg-raster noise-pwg 8
+  next_job_prints p410 410
+
+  # A 20-page PDF, cancelled once its first page is done.
+  cat >"$WORK/many.ps" <<'PS'
+%!PS
+/Helvetica findfont 48 scalefont setfont
+1 1 20 { /n exch def 0.2 0.6 0.9 setrgbcolor 36 36 540 720 rectfill
+  0 setgray 72 700 moveto (Page ) show n 3 string cvs show showpage } for
+PS
+  gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sPAPERSIZE=letter \
+    -sOutputFile="$WORK/many.pdf" "$WORK/many.ps"
+  if ipp -d doc-format=application/pdf -d job-name=cancel20 -f "$WORK/many.pdf" \
+    "ipp://127.0.0.1:$PORT/ipp/print/p410" "$TESTDIR/cancel-job.test"; then
+    pass "20-page job cancelled: '$(job_message)' after $(sed -n 's/.*job-impressions-completed (integer) = //p' "$WORK/last-ipptool.txt") pages"
+    local pages
+    pages=$("$INKBAND" inspect "$WORK/out/p410/cancel20.prn" --model 410 --media 0 --quality 10 \
+      --json 2>/dev/null |
+      grep -o '"number": ' | wc -l)
+    if "$INKBAND" inspect "$WORK/out/p410/cancel20.prn" --model 410 --media 0 --quality 10 \
+      >/dev/null 2>&1 &&
+      [ "$pages" -ge 1 ] && [ "$pages" -lt 20 ]; then
+      pass "the cancelled job's stream is sound, $pages pages"
+    else
+      fail "the cancelled job's stream is not sound or has $pages pages"
+    fi
+  else
+    fail "cancelling the 20-page job"
+  fi
+  if pgrep -P "$SERVER_PID" >/dev/null; then
+    fail "a renderer outlived its job: $(pgrep -a -P "$SERVER_PID")"
+  else
+    pass "no renderer left running"
+  fi
+  next_job_prints p410 410
+}
+
+case_everywhere() {
+  add_printer p412 412
+  # Debian ships no sample documents for ipp-everywhere.test, and ipptool
+  # stops at the first FILE it cannot read even in a test it skips: every
+  # sample it names is created empty, and the 600 dpi gray and sRGB ones it
+  # prints here are written for real, next to a copy of the tests.
+  local suite="$WORK/suite"
+  mkdir -p "$suite"
+  cp /usr/share/cups/ipptool/ipp-everywhere.test /usr/share/cups/ipptool/ipp-1.1.test \
+    /usr/share/cups/ipptool/ipp-2.0.test "$suite/"
+  local sample
+  for sample in $(grep -o 'pwg-raster-samples-[0-9]*dpi/[a-z0-9-]*/[A-Za-z0-9.-]*pwg' \
+    "$suite/ipp-everywhere.test" | sort -u); do
+    mkdir -p "$suite/$(dirname "$sample")"
+    : >"$suite/$sample"
+  done
+  local type dir
+  for type in sgray srgb; do
+    dir="$suite/pwg-raster-samples-600dpi/$type-8"
+    "$WRITE_PWG" "$dir/color.jpg-4x6-$type-8-600dpi.pwg" 1 "$type" na_index-4x6_4x6in 600
+    "$WRITE_PWG" "$dir/gray.jpg-4x6-$type-8-600dpi.pwg" 1 "$type" na_index-4x6_4x6in 600
+    "$WRITE_PWG" "$dir/onepage-a4-$type-8-600dpi.pwg" 1 "$type" iso_a4_210x297mm 600
+    "$WRITE_PWG" "$dir/onepage-letter-$type-8-600dpi.pwg" 1 "$type" na_letter_8.5x11in 600
+    "$WRITE_PWG" "$dir/document-a4-$type-8-600dpi.pwg" 2 "$type" iso_a4_210x297mm 600
+    "$WRITE_PWG" "$dir/document-letter-$type-8-600dpi.pwg" 2 "$type" na_letter_8.5x11in 600
+  done
+  make_documents
+  # The documents ipp-1.1.test prints (PostScript only exists: not offered).
+  gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sPAPERSIZE=a4 \
+    -sOutputFile="$suite/document-a4.pdf" "$WORK/doc.ps"
+  gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sPAPERSIZE=letter \
+    -sOutputFile="$suite/document-letter.pdf" "$WORK/doc.ps"
+  cp "$WORK/doc.ps" "$suite/document-a4.ps"
+  cp "$WORK/doc.ps" "$suite/document-letter.ps"
+  cp "$WORK/pic.jpg" "$suite/color.jpg"
+  gs -q -dSAFER -dBATCH -dNOPAUSE -r50 -sDEVICE=jpeggray -dLastPage=1 \
+    -sOutputFile="$suite/gray.jpg" "$WORK/doc.pdf"
+  # printer-up-time counts whole seconds and must be above 0.
+  sleep 1.1
+  local out
+  out=$(cd "$suite" && ipptool -I -V 2.0 -tf "$WORK/doc.pdf" \
+    "ipp://127.0.0.1:$PORT/ipp/print/p412" ipp-everywhere.test 2>&1)
+  echo "$out" | grep "^Summary"
+  # What PAPPL 1.3.1 itself lacks (README, "Printing from any device"), as
+  # "test name|expectation" pairs:
+  #  - overrides-supported: PAPPL has no per-page overrides;
+  #  - printer-supply, printer-supply-description: the printers report no ink
+  #    levels back, and PAPPL adds these only for drivers with supplies;
+  #  - printer-uri-supported / uri-security-supported counts: PAPPL lists
+  #    tls but no ipps URI when the host name is "localhost";
+  #  - job-state-reasons: PAPPL's Print-Job response for a held job has none.
+  local known='^(PWG 5100.14 section 5.1/5.2 - Required Operations and Attributes\|EXPECTED: (overrides-supported|printer-supply|printer-supply-description)|RFC 8011 section 4.2.5: Get-Printer-Attributes Operation \(default\)\|EXPECTED: (printer-uri-supported \(1 values\) SAME-COUNT-AS uri-security-supported \(2 values\)|uri-security-supported \(2 values\) SAME-COUNT-AS uri-authentication-supported \(1 values\))|Print-Job with job-hold-until\|EXPECTED: job-state-reasons)$'
+  local failures unexpected
+  failures=$(echo "$out" | awk '
+    /\[(PASS|FAIL|SKIP)\]$/ { name = $0; sub(/^ +/, "", name); sub(/ +\[(PASS|FAIL|SKIP)\]$/, "", name) }
+    /^ +EXPECTED:|^ +IPP request failed|^ +status-code = [a-z-]+ / {
+      line = $0; sub(/^ +/, "", line)
+      if (line !~ /^status-code = successful/) print name "|" line
+    }
+    /^ipptool: / { print "ipptool|" $0 }')
+  unexpected=$(echo "$failures" | grep -v '^$' | grep -Ev "$known")
+  if [ -n "$unexpected" ] || ! echo "$out" | grep -q "^Summary"; then
+    fail "ipp-everywhere.test failures beyond the known ones:"
+    echo "$unexpected" | head -30
+  else
+    pass "ipp-everywhere.test: every failure is one PAPPL 1.3.1 lacks ($(echo "$failures" | grep -c .) known)"
+  fi
+  local prints
+  prints=$(echo "$out" | grep -cE "Print .* @ 600dpi, s(gray|rgb)-8.*\[PASS\]")
+  if [ "$prints" -lt 30 ]; then
+    fail "ipp-everywhere.test printed only $prints gray and sRGB documents at 600 dpi"
+  else
+    pass "ipp-everywhere.test printed $prints gray and sRGB documents at 600 dpi"
+  fi
+  if ! kill -0 "$SERVER_PID" 2>/dev/null; then fail "the server did not survive the suite"; fi
+}
+
+case_concurrent() {
+  make_documents
+  add_printer p410 410
+  # Ten clients at once on loopback; a client told server-error-busy tries
+  # again, up to 50 times 0.2 s apart.
+  local pids=()
+  for i in $(seq 10); do
+    (
+      for _ in $(seq 50); do
+        out=$(ipptool -t -d media-width=10160 -d media-length=15240 -d media-type=stationery \
+          -d print-quality=4 -d print-color-mode=color -d copies=1 -d quality-code=auto \
+          -d four-planes=false -d doc-format=image/png -d "job-name=client$i" -d end-state=9 \
+          -f "$WORK/pic.png" "ipp://127.0.0.1:$PORT/ipp/print/p410" "$TESTDIR/print-and-wait.test" 2>&1)
+        if echo "$out" | grep -Eq "^Summary: 3 tests, 3 passed"; then exit 0; fi
+        if ! echo "$out" | grep -q "server-error-busy"; then echo "$out" | tail -8; exit 1; fi
+        sleep 0.2
+      done
+      exit 2
+    ) >"$WORK/client$i.log" 2>&1 &
+    pids+=($!)
+  done
+  local done=0
+  for i in $(seq 10); do
+    if wait "${pids[$((i - 1))]}"; then
+      done=$((done + 1))
+      check_stream "$WORK/out/p410/client$i.prn" CMYK 1 --model 410 --media 0 --quality 10
+    else
+      fail "client $i: $(tail -3 "$WORK/client$i.log")"
+    fi
+  done
+  [ "$done" -eq 10 ] && pass "ten clients at once: all ten jobs printed"
+}
+
+# The web interface in headless Chromium: the printer page with its
+# options. Slow, so not part of make test: run it by hand (README).
+case_screenshot() {
+  local chrome
+  chrome=$(command -v chromium || command -v chromium-browser || true)
+  if [ -z "$chrome" ]; then echo "SKIP: no chromium"; exit 77; fi
+  add_printer p412 412
+  local shot=${SCREENSHOT:-$PWD/printer-app-web.png} flags=()
+  [ "$(id -u)" -eq 0 ] && flags+=(--no-sandbox)
+  for page in "p412" "p412/printing"; do
+    local file="${shot%.png}-${page//\//-}.png"
+    timeout 60 "$chrome" --headless --disable-gpu --no-first-run --disable-background-networking \
+      --disable-component-update --disable-sync --user-data-dir="$WORK/chrome" "${flags[@]}" \
+      --window-size=1200,1400 --screenshot="$file" "http://127.0.0.1:$PORT/$page" >/dev/null 2>&1
+    if [ -s "$file" ]; then pass "screenshot of /$page in $file"; else fail "no screenshot of /$page"; fi
+  done
+}
+
+start_server
+"case_$CASE"
+[ "$FAILURES" -eq 0 ] || { echo "$FAILURES failure(s)"; exit 1; }
+echo "all passed"

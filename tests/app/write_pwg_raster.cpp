@@ -1,0 +1,58 @@
+// Writes a PWG raster document for the printer application's tests:
+//   write_pwg_raster OUT PAGES sgray|srgb MEDIA DPI
+// Each page is the whole sheet (as IPP clients send it) with a colour ramp
+// across it and the page number as that many dark bars, so pages differ.
+#include <cups/raster.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+int main(int argc, char** argv) {
+  if (argc != 6) {
+    std::fprintf(stderr, "usage: write_pwg_raster OUT PAGES sgray|srgb MEDIA DPI\n");
+    return 2;
+  }
+  const int pages = std::atoi(argv[2]);
+  const bool rgb = std::strcmp(argv[3], "srgb") == 0;
+  const int dpi = std::atoi(argv[5]);
+  pwg_media_t* media = pwgMediaForPWG(argv[4]);
+  if (pages <= 0 || dpi <= 0 || media == nullptr) {
+    std::fprintf(stderr, "write_pwg_raster: bad pages, media or resolution\n");
+    return 2;
+  }
+  cups_file_t* file = cupsFileOpen(argv[1], "w");
+  if (file == nullptr) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  cups_raster_t* raster = cupsRasterOpenIO(
+      reinterpret_cast<cups_raster_iocb_t>(cupsFileWrite), file, CUPS_RASTER_WRITE_PWG);
+  cups_page_header2_t header;
+  if (!cupsRasterInitPWGHeader(&header, media, rgb ? "srgb_8" : "sgray_8", dpi, dpi, "one-sided",
+                               nullptr)) {
+    std::fprintf(stderr, "write_pwg_raster: %s\n", cupsLastErrorString());
+    return 1;
+  }
+  header.cupsInteger[CUPS_RASTER_PWG_TotalPageCount] = static_cast<unsigned>(pages);
+  const unsigned channels = rgb ? 3 : 1;
+  std::vector<unsigned char> row(header.cupsBytesPerLine);
+  for (int page = 1; page <= pages; ++page) {
+    if (!cupsRasterWriteHeader2(raster, &header)) return 1;
+    for (unsigned y = 0; y < header.cupsHeight; ++y) {
+      const bool bar = y / 40 % 2 == 1 && y / 80 < static_cast<unsigned>(page);
+      for (unsigned x = 0; x < header.cupsWidth; ++x) {
+        const auto ramp = static_cast<unsigned char>(255 * x / header.cupsWidth);
+        for (unsigned c = 0; c < channels; ++c) {
+          unsigned char v = static_cast<unsigned char>(c == 0 ? ramp : 255 - ramp);
+          if (bar && x < header.cupsWidth / 3) v = 20;
+          row[x * channels + c] = v;
+        }
+      }
+      if (cupsRasterWritePixels(raster, row.data(), header.cupsBytesPerLine) == 0) return 1;
+    }
+  }
+  cupsRasterClose(raster);
+  return cupsFileClose(file) == 0 ? 0 : 1;
+}
