@@ -306,7 +306,10 @@ case_everywhere() {
   #    levels back, and PAPPL adds these only for drivers with supplies;
   #  - printer-uri-supported / uri-security-supported counts: PAPPL lists
   #    tls but no ipps URI when the host name is "localhost";
-  #  - job-state-reasons: PAPPL's Print-Job response for a held job has none.
+  #  - job-state-reasons: PAPPL's Print-Job response for a held job has none;
+  #  - Create-Job answered server-error-busy while the previous test's job
+  #    still prints: the application allows one active job per printer, the
+  #    way round PAPPL 1.3.1 starting two jobs at once (main.cpp).
   local known='^(PWG 5100.14 section 5.1/5.2 - Required Operations and Attributes\|EXPECTED: (overrides-supported|printer-supply|printer-supply-description)|RFC 8011 section 4.2.5: Get-Printer-Attributes Operation \(default\)\|EXPECTED: (printer-uri-supported \(1 values\) SAME-COUNT-AS uri-security-supported \(2 values\)|uri-security-supported \(2 values\) SAME-COUNT-AS uri-authentication-supported \(1 values\))|Print-Job with job-hold-until\|EXPECTED: job-state-reasons)$'
   local failures unexpected
   failures=$(echo "$out" | awk '
@@ -316,7 +319,13 @@ case_everywhere() {
       if (line !~ /^status-code = successful/) print name "|" line
     }
     /^ipptool: / { print "ipptool|" $0 }')
-  unexpected=$(echo "$failures" | grep -v '^$' | grep -Ev "$known")
+  local busy
+  busy=$(echo "$failures" | grep '|status-code = server-error-busy' | cut -d'|' -f1 | sort -u |
+    grep -E '^(RFC 8011 section 4.2.4: |Send-Document missing last-document: )Create-Job Operation$')
+  unexpected=$(echo "$failures" | grep -v '^$' | grep -Ev "$known" |
+    while IFS= read -r line; do
+      echo "$busy" | grep -qxF "${line%%|*}" || echo "$line"
+    done)
   if [ -n "$unexpected" ] || ! echo "$out" | grep -q "^Summary"; then
     fail "ipp-everywhere.test failures beyond the known ones:"
     echo "$unexpected" | head -30

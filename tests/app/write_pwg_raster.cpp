@@ -27,8 +27,8 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 1;
   }
-  cups_raster_t* raster = cupsRasterOpenIO(
-      reinterpret_cast<cups_raster_iocb_t>(cupsFileWrite), file, CUPS_RASTER_WRITE_PWG);
+  cups_raster_t* raster = cupsRasterOpenIO(reinterpret_cast<cups_raster_iocb_t>(cupsFileWrite),
+                                           file, CUPS_RASTER_WRITE_PWG);
   cups_page_header2_t header;
   if (!cupsRasterInitPWGHeader(&header, media, rgb ? "srgb_8" : "sgray_8", dpi, dpi, "one-sided",
                                nullptr)) {

@@ -1,0 +1,226 @@
+// A printer-application job over the library: cropping the client's whole
+// sheet, copies, write failures, and the PDF renderer's page stream.
+#include "raster_job.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "image_filter.h"
+#include "inspect/stream_inspector.h"
+#include "job_request.h"
+#include "pdf_filter.h"
+#include "pnm_pages.h"
+#include "print/print_pipeline.h"
+#include "print/printable_area.h"
+
+namespace inkband::app {
+namespace {
+
+host::JobSettings Settings() {
+  const JobDecision d = DecideJob(JobRequest{});
+  EXPECT_TRUE(d.accepted);
+  return d.settings;
+}
+
+// A 4x6-inch sheet at 600 dpi, RGB, with a dark square inside the
+// printable area and ink in the margins too (which must not print).
+struct Sheet {
+  SheetRaster shape{2400, 3600, 600, 600, SheetColors::kRgb};
+  std::vector<uint8_t> row(int y) const {
+    std::vector<uint8_t> out(static_cast<size_t>(shape.width) * 3, 255);
+    for (int x = 0; x < shape.width; ++x) {
+      const bool margin = x < 150 || x >= shape.width - 150 || y < 150 || y >= shape.height - 150;
+      const bool square = x >= 400 && x < 800 && y >= 400 && y < 800;
+      if (margin || square) out[static_cast<size_t>(x) * 3] = 0;
+    }
+    return out;
+  }
+};
+
+std::vector<uint8_t> PrintSheet(int copies, int pages) {
+  std::vector<uint8_t> out;
+  RasterJob job(
+      Settings(),
+      [&](const uint8_t* data, size_t size) {
+        out.insert(out.end(), data, data + size);
+        return true;
+      },
+      copies > 1);
+  const Sheet sheet;
+  for (int page = 0; page < pages; ++page) {
+    EXPECT_TRUE(job.StartPage(sheet.shape));
+    for (int y = 0; y < sheet.shape.height; ++y) job.Row(y, sheet.row(y).data());
+    EXPECT_TRUE(job.EndPage());
+  }
+  EXPECT_TRUE(job.Finish(copies));
+  return out;
+}
+
+TEST(RasterJob, CropsTheSheetToThePrintableAreaAndCopiesEqualPrintedPages) {
+  const std::vector<uint8_t> once = PrintSheet(1, 1);
+  const host::JobLayout layout = host::DescribeJob(Settings());
+  const host::StreamReport report = host::InspectStream(once.data(), once.size(), layout, true);
+  ASSERT_FALSE(report.fault.has_value()) << report.fault->problem;
+  ASSERT_EQ(report.pages.size(), 1u);
+  // The margins' ink is cropped away: the page starts at sheet pixel
+  // (150, 150), so the square lies at 250..649 both ways and nothing else
+  // carries ink.
+  const host::PlaneRasters& r = report.pages[0].rasters;
+  ASSERT_GE(r.lines, 650);
+  ASSERT_GE(r.Pixels(), 650);
+  auto inked = [&](int x, int line) {
+    for (int p = 0; p < r.planeCount; ++p) {
+      if (r.Pixel(p, line, x) != 0) return true;
+    }
+    return false;
+  };
+  EXPECT_FALSE(inked(0, 0));
+  EXPECT_FALSE(inked(249, 300));
+  EXPECT_FALSE(inked(300, 249));
+  EXPECT_TRUE(inked(250, 250));
+  EXPECT_TRUE(inked(649, 649));
+  EXPECT_FALSE(inked(300, r.lines - 1 > 649 ? 650 : 0));
+
+  // Two copies replayed from the kept bytes are the same stream as the page
+  // printed twice.
+  EXPECT_EQ(PrintSheet(2, 1), PrintSheet(1, 2));
+  EXPECT_EQ(PrintSheet(3, 2).size(), PrintSheet(1, 6).size());
+}
+
+TEST(RasterJob, AWriteFailureFailsThePageAndStopsWriting) {
+  int writes = 0;
+  RasterJob job(
+      Settings(), [&](const uint8_t*, size_t) { return ++writes < 3; }, false);
+  const Sheet sheet;
+  ASSERT_TRUE(job.StartPage(sheet.shape));
+  for (int y = 0; y < sheet.shape.height; ++y) job.Row(y, sheet.row(y).data());
+  const int afterRows = writes;
+  EXPECT_FALSE(job.EndPage());
+  EXPECT_EQ(job.error(), "cannot write to the printer");
+  EXPECT_FALSE(job.Finish(2));
+  EXPECT_EQ(writes, afterRows);  // nothing more was sent after the failure
+  EXPECT_EQ(job.pagesPrinted(), 0);
+}
+
+TEST(RasterJob, RefusesPagesItCannotPrint) {
+  RasterJob job(
+      Settings(), [](const uint8_t*, size_t) { return true; }, false);
+  SheetRaster tiny{100, 100, 600, 600, SheetColors::kWhite};  // inside the margins
+  EXPECT_FALSE(job.StartPage(tiny));
+  EXPECT_NE(job.error().find("smaller than the printer's margins"), std::string::npos);
+  RasterJob oblong(
+      Settings(), [](const uint8_t*, size_t) { return true; }, false);
+  EXPECT_FALSE(oblong.StartPage(SheetRaster{2400, 3600, 600, 300, SheetColors::kWhite}));
+  EXPECT_NE(oblong.error().find("square pixels"), std::string::npos);
+}
+
+TEST(SheetColorsOf, EightBitGreyRgbAndCmykOnly) {
+  SheetColors colors{};
+  EXPECT_TRUE(SheetColorsOf(CUPS_CSPACE_SW, 8, 8, colors));
+  EXPECT_EQ(colors, SheetColors::kWhite);
+  EXPECT_TRUE(SheetColorsOf(CUPS_CSPACE_K, 8, 8, colors));
+  EXPECT_EQ(colors, SheetColors::kBlack);
+  EXPECT_TRUE(SheetColorsOf(CUPS_CSPACE_SRGB, 8, 24, colors));
+  EXPECT_EQ(colors, SheetColors::kRgb);
+  EXPECT_TRUE(SheetColorsOf(CUPS_CSPACE_CMYK, 8, 32, colors));
+  EXPECT_FALSE(SheetColorsOf(CUPS_CSPACE_SRGB, 16, 48, colors));
+  EXPECT_FALSE(SheetColorsOf(CUPS_CSPACE_K, 1, 1, colors));
+  EXPECT_FALSE(SheetColorsOf(CUPS_CSPACE_SRGB, 8, 8, colors));  // header disagrees with itself
+  EXPECT_FALSE(SheetColorsOf(CUPS_CSPACE_CIELab, 8, 24, colors));
+}
+
+std::FILE* Stream(const std::string& bytes) {
+  std::FILE* f = std::tmpfile();
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::rewind(f);
+  return f;
+}
+
+TEST(PnmPages, ReadsPagesOneAfterAnother) {
+  std::string bytes = "P6\n2 1\n255\n";
+  bytes += std::string("\x01\x02\x03\x04\x05\x06", 6);
+  bytes += "P5 # a comment\n3 2 255\n";
+  bytes += "abcdef";
+  std::FILE* f = Stream(bytes);
+  PnmPages pages(f);
+  ASSERT_TRUE(pages.NextPage());
+  EXPECT_EQ(pages.width(), 2);
+  EXPECT_EQ(pages.channels(), 3);
+  EXPECT_EQ(pages.NextRow()[5], 6);
+  ASSERT_TRUE(pages.NextPage());
+  EXPECT_EQ(pages.height(), 2);
+  EXPECT_EQ(pages.channels(), 1);
+  // The rows of a page left unread are skipped by the next NextPage.
+  EXPECT_FALSE(pages.NextPage());
+  EXPECT_TRUE(pages.error().empty());
+  std::fclose(f);
+}
+
+TEST(PnmPages, DamagedStreamsEndWithAReason) {
+  const char* cases[] = {"P6\n2 1\n65535\n", "P3\n1 1\n255\n1 2 3", "P6\n0 1\n255\n",
+                         "P6\n99999999 1\n255\n", "P6\n2 2\n255\nabc"};
+  for (const char* bytes : cases) {
+    std::FILE* f = Stream(bytes);
+    PnmPages pages(f);
+    bool damaged = !pages.NextPage();
+    if (!damaged) {
+      while (pages.NextRow() != nullptr) {
+      }
+      damaged = !pages.error().empty();
+    }
+    EXPECT_TRUE(damaged && !pages.error().empty()) << bytes;
+    std::fclose(f);
+  }
+}
+
+TEST(FitImage, KeepsTheAspectRatioInsideTheArea) {
+  EXPECT_EQ(FitImage(100, 200, 1000, 1000).width, 500);
+  EXPECT_EQ(FitImage(100, 200, 1000, 1000).height, 1000);
+  EXPECT_EQ(FitImage(400, 100, 1000, 1000).width, 1000);
+  EXPECT_EQ(FitImage(400, 100, 1000, 1000).height, 250);
+  EXPECT_EQ(FitImage(1, 100000, 50, 50).width, 1);  // never zero
+  EXPECT_EQ(FitImage(0, 10, 50, 50).width, 0);
+}
+
+TEST(LooksLikeFormat, FirstBytesMustMatchTheClaim) {
+  const uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  const uint8_t pdf[] = {'%', 'P', 'D', 'F', '-', '1'};
+  EXPECT_TRUE(LooksLikeFormat("image/png", png, sizeof png));
+  EXPECT_FALSE(LooksLikeFormat("image/jpeg", png, sizeof png));
+  EXPECT_TRUE(LooksLikeFormat("application/pdf", pdf, sizeof pdf));
+  EXPECT_FALSE(LooksLikeFormat("application/pdf", pdf, 3));
+  EXPECT_STREQ(DocumentFormatOf(png, sizeof png, nullptr), "image/png");
+  const uint8_t text[] = {'h', 'e', 'l', 'l', 'o'};
+  EXPECT_STREQ(DocumentFormatOf(text, sizeof text, nullptr), "application/octet-stream");
+}
+
+TEST(GhostscriptCommand, RendersTheSheetToStandardOutputSafely) {
+  const std::vector<std::string> args =
+      GhostscriptCommand("/spool/a.pdf", 2400, 3600, 600, true, 1, 0x7fffffff);
+  const std::vector<std::string> want = {"gs",
+                                         "-q",
+                                         "-dSAFER",
+                                         "-dBATCH",
+                                         "-dNOPAUSE",
+                                         "-dNOINTERPOLATE",
+                                         "-sstdout=%stderr",
+                                         "-sDEVICE=pgmraw",
+                                         "-r600x600",
+                                         "-g2400x3600",
+                                         "-dFIXEDMEDIA",
+                                         "-dPDFFitPage",
+                                         "-sOutputFile=-",
+                                         "-f",
+                                         "/spool/a.pdf"};
+  EXPECT_EQ(args, want);
+  const std::vector<std::string> ranged = GhostscriptCommand("x.pdf", 10, 10, 600, false, 2, 3);
+  EXPECT_NE(std::find(ranged.begin(), ranged.end(), "-dFirstPage=2"), ranged.end());
+  EXPECT_NE(std::find(ranged.begin(), ranged.end(), "-dLastPage=3"), ranged.end());
+  EXPECT_NE(std::find(ranged.begin(), ranged.end(), "-sDEVICE=ppmraw"), ranged.end());
+}
+
+}  // namespace
+}  // namespace inkband::app
