@@ -1,37 +1,12 @@
 #include "job_request.h"
 
-#include "image/host_error.h"
+#include "print/job_choices.h"
 
 namespace inkband::app {
 
 namespace {
 
 constexpr const char* kCodePrefix = "code-";
-constexpr host::QualityLevel kLevels[] = {host::QualityLevel::kDraft, host::QualityLevel::kNormal,
-                                          host::QualityLevel::kHigh};
-
-host::JobSettings SettingsFor(int modelCode, int16_t media, int16_t quality, bool grey,
-                              bool fourPlanes) {
-  host::JobSettings settings;
-  settings.modelCode = static_cast<int16_t>(modelCode);
-  settings.SetField(host::kFieldMediaCode, media);
-  settings.SetField(host::kFieldQualityCode, quality);
-  settings.SetField(host::kFieldGreyMode, grey ? 1 : 0);
-  // Pages end with a flush; 16-line bands at the job's 600 dpi.
-  settings.SetField(host::kFieldSequenceMode, 0);
-  settings.SetField(host::kFieldBandResolution, kResolutionDpi);
-  settings.SetField(host::kFieldFourPlaneOverride, fourPlanes ? 1 : 0);
-  return settings;
-}
-
-bool Prints(const host::JobSettings& settings) {
-  try {
-    host::DescribeJob(settings);
-    return true;
-  } catch (const host::HostError&) {
-    return false;
-  }
-}
 
 std::string MediaTypeList() {
   std::string out;
@@ -76,7 +51,8 @@ JobDecision DecideJob(const JobRequest& request) {
                        "dpi only";
     return decision;
   }
-  int16_t quality = host::QualityCodeFor(request.quality);
+  const auto model = static_cast<int16_t>(request.modelCode);
+  int16_t quality = 0;
   const bool byCode = request.qualityCode != kQualityCodeAuto;
   if (byCode) {
     const std::optional<int16_t> code = QualityCodeOfKeyword(request.qualityCode);
@@ -87,41 +63,34 @@ JobDecision DecideJob(const JobRequest& request) {
       return decision;
     }
     quality = *code;
+  } else {
+    // A level the media lacks falls back to the nearest quality it has, as
+    // the CUPS driver does, so print-quality alone never fails a job.
+    quality = host::QualityCodeOnMedia(request.quality, model, *media, request.monochrome);
   }
-  decision.settings =
-      SettingsFor(request.modelCode, *media, quality, request.monochrome, request.fourPlanes);
-  if (Prints(decision.settings)) {
+  if (quality >= 0 && host::HasPlanes(model, *media, quality, request.monochrome)) {
+    host::JobChoices choices;
+    choices.model = model;
+    choices.media = *media;
+    choices.quality = quality;
+    choices.grey = request.monochrome;
+    choices.bandResolution = kResolutionDpi;
+    choices.fourPlanes = request.fourPlanes;
+    decision.settings = host::SettingsFor(choices);
     decision.accepted = true;
     return decision;
   }
-  // Name what does work with this media type, in the client's own terms.
-  std::string levels;
-  for (host::QualityLevel level : kLevels) {
-    if (!Prints(SettingsFor(request.modelCode, *media, host::QualityCodeFor(level),
-                            request.monochrome, request.fourPlanes))) {
-      continue;
-    }
-    if (!levels.empty()) levels += ", ";
-    levels += host::QualityLevelName(level);
-  }
   std::string codes;
   for (int16_t code : host::kQualityCodes) {
-    if (!Prints(
-            SettingsFor(request.modelCode, *media, code, request.monochrome, request.fourPlanes))) {
-      continue;
-    }
+    if (!host::HasPlanes(model, *media, code, request.monochrome)) continue;
     if (!codes.empty()) codes += ", ";
     codes += kCodePrefix + std::to_string(code);
   }
-  const std::string asked = byCode ? std::string(kQualityCodeAttribute) + " " + request.qualityCode
-                                   : std::string("print-quality ") +
-                                         host::QualityLevelName(request.quality) +
-                                         " (quality code " + std::to_string(quality) + ")";
-  decision.message =
-      "model " + std::to_string(request.modelCode) + " cannot print media-type " +
-      request.mediaType + " with " + asked + (request.monochrome ? " in monochrome" : " in color") +
-      "; " + (levels.empty() ? "no print-quality works with it" : "use print-quality " + levels) +
-      " (" + kQualityCodeAttribute + ": " + codes + ")";
+  decision.message = "model " + std::to_string(request.modelCode) + " cannot print media-type " +
+                     request.mediaType + " with " + kQualityCodeAttribute + " " +
+                     request.qualityCode + (request.monochrome ? " in monochrome" : " in color") +
+                     "; codes that work: " + (codes.empty() ? "none" : codes) +
+                     " (or leave it at auto: print-quality then picks one)";
   return decision;
 }
 

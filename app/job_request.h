@@ -51,9 +51,10 @@ std::vector<std::string> QualityCodeKeywords();
 std::optional<int16_t> QualityCodeOfKeyword(const std::string& keyword);
 
 // The settings for a request, or the reason the job cannot print: an unknown
-// media type or quality code, a resolution other than 600 dpi, or a
-// combination without planes for the model (the message then names the
-// print-quality values that do work with that media type).
+// media type or quality code, a resolution other than 600 dpi, or an
+// inkband-quality-code without planes for the model and media (the message
+// then names the codes that do work). print-quality alone always prints: a
+// level the media lacks falls back to the nearest quality it has.
 JobDecision DecideJob(const JobRequest& request);
 
 }  // namespace inkband::app

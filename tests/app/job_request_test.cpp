@@ -26,6 +26,8 @@ TEST(DecideJob, StandardChoicesBecomeTheSettingsFields) {
       {412, "media-29", QualityLevel::kHigh, false, 29, 0, 0, 6},
       {413, "media-7", QualityLevel::kDraft, true, 7, 15, 1, 1},
       {410, "media-7", QualityLevel::kDraft, false, 7, 15, 0, 4},
+      // Model class 1 has media 29 at quality code 0 only: normal falls back.
+      {413, "media-29", QualityLevel::kNormal, false, 29, 0, 0, 6},
   };
   for (const Case& c : cases) {
     JobRequest request;
@@ -67,14 +69,18 @@ TEST(DecideJob, AnEmptyCellIsRefusedNamingWhatWorks) {
   JobRequest request;
   request.modelCode = 413;
   request.mediaType = "media-29";  // model class 1 prints media 29 at quality 0 only
-  const JobDecision d = DecideJob(request);
+  request.qualityCode = "code-10";
+  JobDecision d = DecideJob(request);
   ASSERT_FALSE(d.accepted);
   EXPECT_EQ(d.message,
-            "model 413 cannot print media-type media-29 with print-quality normal (quality code "
-            "10) in color; use print-quality high (inkband-quality-code: code-0)");
-  request.qualityCode = "code-20";
-  EXPECT_NE(DecideJob(request).message.find("with inkband-quality-code code-20"),
-            std::string::npos);
+            "model 413 cannot print media-type media-29 with inkband-quality-code code-10 in "
+            "color; codes that work: code-0 (or leave it at auto: print-quality then picks one)");
+  request.modelCode = 410;  // model class 0 has media 29 at codes 0 and 15
+  request.monochrome = true;
+  d = DecideJob(request);
+  ASSERT_FALSE(d.accepted);
+  EXPECT_NE(d.message.find("in monochrome; codes that work: code-0, code-15"), std::string::npos)
+      << d.message;
 }
 
 TEST(DecideJob, UnknownNamesAndResolutionsAreRefused) {

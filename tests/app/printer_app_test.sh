@@ -162,6 +162,7 @@ p413 doc.pdf application/pdf pdf-grey K 3 7 15 grey print-quality=3 media-type=m
 p410 grey.pwg image/pwg-raster pwg-grey CMYK 1 0 10 grey print-color-mode=monochrome
 p413 doc.pdf application/pdf pdf-code5 CMYKcm 6 16 5 colour media-type=media-16 quality-code=code-5 copies=2
 p410 pic.png image/png png-four CMYK 2 0 0 colour print-quality=5 four-planes=true copies=2
+p413 pic.png image/png png-fallback CMYKcm 1 29 0 colour print-quality=4 media-type=media-29
 JOBS
 }
 
@@ -198,8 +199,10 @@ case_errors() {
       fail "$what: the stream it left is not sound"
     fi
   }
-  expect_aborted "refused combination" "cannot print media-type media-29 with print-quality normal" \
-    document-unprintable-error p413 "$WORK/pic.png" image/png refused 8 -d media-type=media-29
+  expect_aborted "refused combination" \
+    "cannot print media-type media-29 with inkband-quality-code code-10 in color; codes that work: code-0" \
+    document-unprintable-error p413 "$WORK/pic.png" image/png refused 8 -d media-type=media-29 \
+    -d quality-code=code-10
   next_job_prints p413 413
   expect_aborted "unknown media type" "media-type 'media-99' is not supported" \
     document-unprintable-error p413 "$WORK/pic.png" image/png unknown-media 8 -d media-type=media-99
