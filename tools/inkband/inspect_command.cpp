@@ -85,6 +85,7 @@ class InspectRun : public host::InspectionListener {
   void Page(const host::PageReport& page, bool sound) override {
     PutOut(o_.json ? (page.number == 1 ? "" : ", ") + host::FormatPageJson(page)
                    : host::FormatPageText(page));
+    FlushOut();
     if (!spool_) return;
     if (sound) DrawPreview(page);
     spool_->Clear();

@@ -33,6 +33,10 @@ void PutOut(const std::string& text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) Fail(errno);
 }
 
+void FlushOut() {
+  if (std::fflush(stdout) != 0) Fail(errno);
+}
+
 void FinishStandardOutput() {
   errno = 0;
   const bool flushed = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;

@@ -15,6 +15,10 @@ void GuardStandardStreams();
 // Throws HostError "standard output: cannot write (reason)".
 void PutOut(const std::string& text);
 
+// Hands what was put so far on (a reader of a pipe sees each page as it
+// ends); throws HostError as PutOut does.
+void FlushOut();
+
 // Flushes and closes standard output; throws HostError as PutOut does.
 void FinishStandardOutput();
 
