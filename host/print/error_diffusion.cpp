@@ -52,35 +52,62 @@ inline void Pixel(const ErrorDiffusion::RowState& s, const Levels<Top>& l, int x
   carry = ahead;
 }
 
-template <int Top, bool LeftToRight>
-void RowLoopFor(const ErrorDiffusion::RowState& s) {
+// The rows of Chains planes at once: their error chains are independent, so
+// interleaving them lets the processor overlap each pixel's dependent steps
+// (level search, error, share of the next pixel) across the planes.
+template <int Top, bool LeftToRight, int Chains>
+void RowLoopFor(const ErrorDiffusion::RowState* states) {
   constexpr int step = LeftToRight ? 1 : -1;
-  const int first = LeftToRight ? 0 : s.width - 1;
-  const int last = LeftToRight ? s.width - 1 : 0;
+  const int width = states[0].width;
+  const int first = LeftToRight ? 0 : width - 1;
+  const int last = LeftToRight ? width - 1 : 0;
   // Local copies: the compiler keeps them in registers, as the row's
   // pointers could otherwise alias them.
   Levels<Top> l;
-  std::copy(s.thresholds, s.thresholds + Top, l.thresholds);
-  std::copy(s.levelValue, s.levelValue + Top + 1, l.value);
-  int32_t carry = 0, prev = 0, here = 0;
-  if (s.width == 1) {
-    Pixel<Top, true, true>(s, l, first, step, carry, prev, here);
-  } else {
-    Pixel<Top, true, false>(s, l, first, step, carry, prev, here);
-    for (int x = first + step; x != last; x += step) {
-      Pixel<Top, false, false>(s, l, x, step, carry, prev, here);
+  std::copy(states[0].thresholds, states[0].thresholds + Top, l.thresholds);
+  std::copy(states[0].levelValue, states[0].levelValue + Top + 1, l.value);
+  int32_t carry[static_cast<size_t>(Chains)] = {}, prev[static_cast<size_t>(Chains)] = {},
+          here[static_cast<size_t>(Chains)] = {};
+  if (width == 1) {
+    for (int c = 0; c < Chains; ++c) {
+      Pixel<Top, true, true>(states[c], l, first, step, carry[c], prev[c], here[c]);
     }
-    Pixel<Top, false, true>(s, l, last, step, carry, prev, here);
+  } else {
+    for (int c = 0; c < Chains; ++c) {
+      Pixel<Top, true, false>(states[c], l, first, step, carry[c], prev[c], here[c]);
+    }
+    for (int x = first + step; x != last; x += step) {
+      for (int c = 0; c < Chains; ++c) {
+        Pixel<Top, false, false>(states[c], l, x, step, carry[c], prev[c], here[c]);
+      }
+    }
+    for (int c = 0; c < Chains; ++c) {
+      Pixel<Top, false, true>(states[c], l, last, step, carry[c], prev[c], here[c]);
+    }
   }
-  s.next[last + 1] = prev;
-  s.next[last + 1 + step] = here;
+  for (int c = 0; c < Chains; ++c) {
+    states[c].next[last + 1] = prev[c];
+    states[c].next[last + 1 + step] = here[c];
+  }
+}
+
+constexpr int kMaxChains = 4;
+using ChainLoop = void (*)(const ErrorDiffusion::RowState*);
+// For one level count: [direction][chains - 1], direction 0 left to right.
+using LoopsForTop = std::array<std::array<ChainLoop, kMaxChains>, 2>;
+
+template <int Top>
+constexpr LoopsForTop LoopsFor() {
+  return {{{&RowLoopFor<Top, true, 1>, &RowLoopFor<Top, true, 2>, &RowLoopFor<Top, true, 3>,
+            &RowLoopFor<Top, true, 4>},
+           {&RowLoopFor<Top, false, 1>, &RowLoopFor<Top, false, 2>, &RowLoopFor<Top, false, 3>,
+            &RowLoopFor<Top, false, 4>}}};
 }
 
 template <size_t... Tops>
 constexpr auto MakeLoops(std::index_sequence<Tops...>) {
   // Index top - 1: the loops for top = 1 .. kMaxLevels - 1.
-  return std::array<std::pair<ErrorDiffusion::RowLoop, ErrorDiffusion::RowLoop>, sizeof...(Tops)>{
-      std::pair{&RowLoopFor<int(Tops) + 1, true>, &RowLoopFor<int(Tops) + 1, false>}...};
+  return std::array<LoopsForTop, sizeof...(Tops)>{LoopsFor<int(Tops) + 1>()...};
 }
 
 constexpr auto kLoops = MakeLoops(std::make_index_sequence<kMaxLevels - 1>());
@@ -100,30 +127,75 @@ void ErrorDiffusion::Start(int width, int levels) {
   for (int k = 1; k <= top_; ++k) {
     thresholds_[k - 1] = (255 * 16 * k - 255 * 8 + top_ - 1) / top_;
   }
-  forward_ = kLoops[static_cast<size_t>(top_ - 1)].first;
-  backward_ = kLoops[static_cast<size_t>(top_ - 1)].second;
   current_.assign(static_cast<size_t>(width) + 2, 0);
   next_.assign(static_cast<size_t>(width) + 2, 0);
   currentZero_ = true;
 }
 
 void ErrorDiffusion::Row(const uint8_t* coverage, uint8_t* levels) {
-  if (IsBlackAndWhite(coverage, width_)) {
-    MapBlackAndWhite(coverage, width_, static_cast<uint8_t>(top_), levels);
-    currentZero_ = true;
-    ++rowIndex_;
-    return;
-  }
+  ErrorDiffusion* self = this;
+  Rows(&self, &coverage, &levels, 1);
+}
+
+bool ErrorDiffusion::TakeIfBlackAndWhite(const uint8_t* coverage, uint8_t* levels) {
+  if (!IsBlackAndWhite(coverage, width_)) return false;
+  MapBlackAndWhite(coverage, width_, static_cast<uint8_t>(top_), levels);
+  currentZero_ = true;
+  ++rowIndex_;
+  return true;
+}
+
+ErrorDiffusion::RowState ErrorDiffusion::PrepareRow(const uint8_t* coverage, uint8_t* levels) {
   if (currentZero_) {
     // Rows of exact pixels leave no error; clear it only when it is read.
     std::fill(current_.begin(), current_.end(), 0);
     currentZero_ = false;
   }
-  const RowState state{coverage, levels,      current_.data(), next_.data(),
-                       width_,   thresholds_, levelValue_};
-  (rowIndex_ % 2 == 0 ? forward_ : backward_)(state);
+  return RowState{coverage, levels,      current_.data(), next_.data(),
+                  width_,   thresholds_, levelValue_};
+}
+
+void ErrorDiffusion::FinishRow() {
   current_.swap(next_);
   ++rowIndex_;
+}
+
+void ErrorDiffusion::Rows(ErrorDiffusion* const* planes, const uint8_t* const* coverage,
+                          uint8_t* const* levels, int count) {
+  if (count > kMaxRowsAtOnce) {
+    Rows(planes, coverage, levels, kMaxRowsAtOnce);
+    Rows(planes + kMaxRowsAtOnce, coverage + kMaxRowsAtOnce, levels + kMaxRowsAtOnce,
+         count - kMaxRowsAtOnce);
+    return;
+  }
+  // Planes diffused together share the loop: the same level count, width
+  // and direction.
+  ErrorDiffusion* pending[kMaxChains];
+  RowState states[kMaxChains];
+  bool done[kMaxRowsAtOnce] = {};
+  for (int i = 0; i < count; ++i) {
+    if (done[i]) continue;
+    done[i] = true;
+    ErrorDiffusion& lead = *planes[i];
+    if (lead.TakeIfBlackAndWhite(coverage[i], levels[i])) continue;
+    int chains = 0;
+    pending[chains] = &lead;
+    states[chains++] = lead.PrepareRow(coverage[i], levels[i]);
+    for (int j = i + 1; j < count && chains < kMaxChains; ++j) {
+      ErrorDiffusion& other = *planes[j];
+      if (done[j] || other.top_ != lead.top_ || other.width_ != lead.width_ ||
+          other.rowIndex_ % 2 != lead.rowIndex_ % 2) {
+        continue;
+      }
+      done[j] = true;
+      if (other.TakeIfBlackAndWhite(coverage[j], levels[j])) continue;
+      pending[chains] = &other;
+      states[chains++] = other.PrepareRow(coverage[j], levels[j]);
+    }
+    const size_t direction = lead.rowIndex_ % 2 == 0 ? 0 : 1;
+    kLoops[static_cast<size_t>(lead.top_ - 1)][direction][static_cast<size_t>(chains - 1)](states);
+    for (int c = 0; c < chains; ++c) pending[c]->FinishRow();
+  }
 }
 
 bool ErrorDiffusion::TakeBlackAndWhiteRow(const uint8_t* coverage) {

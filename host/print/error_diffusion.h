@@ -26,6 +26,13 @@ class ErrorDiffusion {
   // Quantises one row of coverage (0..255) into levels, one byte per pixel.
   void Row(const uint8_t* coverage, uint8_t* levels);
 
+  // Row for count planes (at most kMaxRowsAtOnce), each with its own
+  // coverage and levels, the rows of planes with the same level count
+  // diffused together in one loop; every plane's dots are those of Row.
+  static constexpr int kMaxRowsAtOnce = 8;
+  static void Rows(ErrorDiffusion* const* planes, const uint8_t* const* coverage,
+                   uint8_t* const* levels, int count);
+
   // When every coverage of the row is 0 or 255, takes the row as Row would
   // (its dots are the coverage itself: no error is made or carried) and
   // returns true without writing levels; otherwise returns false and leaves
@@ -45,14 +52,18 @@ class ErrorDiffusion {
     const int32_t* thresholds;  // lowest 1/16 value of levels 1..top
     const int32_t* levelValue;  // 1/16 value of levels 0..top
   };
-  using RowLoop = void (*)(const RowState&);
 
  private:
+  // A black-and-white row taken as Row would, levels written; false and
+  // nothing changed for any other row.
+  bool TakeIfBlackAndWhite(const uint8_t* coverage, uint8_t* levels);
+  RowState PrepareRow(const uint8_t* coverage, uint8_t* levels);
+  void FinishRow();
+
   int width_ = 0;
   int top_ = 1;
   int rowIndex_ = 0;
   bool currentZero_ = true;  // current_ holds no error (not yet cleared)
-  RowLoop forward_ = nullptr, backward_ = nullptr;
   // Errors in 1/16 units, with one guard cell at each end.
   std::vector<int32_t> current_, next_;
   int32_t thresholds_[16] = {};

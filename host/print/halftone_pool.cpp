@@ -71,7 +71,7 @@ void HalftonePool::StartPage(int width, PixelFormat format) {
   }
   for (auto& group : groups_) {
     for (int p = 0; p < layout_.planeCount; ++p) group->coverage[p].assign(pixels, 0);
-    group->levels.assign(pixels, 0);
+    for (int p : group->planes) group->levels[p].assign(pixels, 0);
     for (int p : group->planes)
       group->diffusion[p].Start(width, layout_.planes[static_cast<size_t>(p)].levels);
   }
@@ -81,15 +81,29 @@ void HalftonePool::Halftone(Group& group, const uint8_t* row, HalftonedRow& out)
   uint8_t* coverage[OUTPUT_MAX_PLANES] = {};
   for (int p = 0; p < layout_.planeCount; ++p) coverage[p] = group.coverage[p].data();
   separator_.Separate(row, format_, width_, coverage, path_);
+  // Black-and-white rows of 1-bit planes go straight from coverage to bits;
+  // the other planes' rows are diffused together.
+  ErrorDiffusion* diffuse[OUTPUT_MAX_PLANES];
+  const uint8_t* from[OUTPUT_MAX_PLANES];
+  uint8_t* levels[OUTPUT_MAX_PLANES];
+  int planes[OUTPUT_MAX_PLANES];
+  int count = 0;
   for (int p : group.planes) {
-    uint8_t* packed = out.packed[p].data();
     ErrorDiffusion& diffusion = group.diffusion[p];
     if (layout_.bitsPerPixel == 1 && diffusion.TakeBlackAndWhiteRow(coverage[p])) {
-      PackBlackAndWhite(coverage[p], width_, packed, path_);
-    } else {
-      diffusion.Row(coverage[p], group.levels.data());
-      PackPixels(group.levels.data(), width_, layout_.bitsPerPixel, packed, path_);
+      PackBlackAndWhite(coverage[p], width_, out.packed[p].data(), path_);
+      continue;
     }
+    diffuse[count] = &diffusion;
+    from[count] = coverage[p];
+    levels[count] = group.levels[p].data();
+    planes[count++] = p;
+  }
+  ErrorDiffusion::Rows(diffuse, from, levels, count);
+  for (int i = 0; i < count; ++i) {
+    PackPixels(levels[i], width_, layout_.bitsPerPixel, out.packed[planes[i]].data(), path_);
+  }
+  for (int p : group.planes) {
     const std::vector<uint8_t>& line = out.packed[p];
     out.inked[p] = std::any_of(line.begin(), line.end(), [](uint8_t b) { return b != 0; });
   }

@@ -71,7 +71,7 @@ class HalftonePool {
   struct Group {
     std::vector<int> planes;
     std::vector<uint8_t> coverage[OUTPUT_MAX_PLANES];  // every plane: separation writes all
-    std::vector<uint8_t> levels;
+    std::vector<uint8_t> levels[OUTPUT_MAX_PLANES];
     ErrorDiffusion diffusion[OUTPUT_MAX_PLANES];
     // Rows of the job this group has finished; on its own cache line, as
     // the caller polls it.

@@ -85,6 +85,42 @@ TEST(HalftonePaths, DiffusionGivesTheReferenceDotsForEveryLevelCount) {
   }
 }
 
+// Several planes diffused together, their chains interleaved: planes of
+// different level counts, black-and-white rows in some of them, more
+// planes than are diffused at once.
+TEST(HalftonePaths, PlanesDiffusedTogetherGiveEachPlanesReferenceDots) {
+  std::mt19937 rng(17);
+  const int levelsOf[] = {6, 6, 9, 6, 2, 6, 16, 6, 6, 5};
+  constexpr int kPlanes = 10;
+  for (int width : {1, 2, 77, 300}) {
+    ErrorDiffusion fast[kPlanes];
+    ReferenceDiffusion slow[kPlanes];
+    ErrorDiffusion* planes[kPlanes];
+    for (int p = 0; p < kPlanes; ++p) {
+      fast[p].Start(width, levelsOf[p]);
+      slow[p].Start(width, levelsOf[p]);
+      planes[p] = &fast[p];
+    }
+    std::vector<std::vector<uint8_t>> rows(kPlanes), a(kPlanes), b(kPlanes);
+    for (int y = 0; y < 30; ++y) {
+      const uint8_t* from[kPlanes];
+      uint8_t* to[kPlanes];
+      for (size_t p = 0; p < kPlanes; ++p) {
+        rows[p] = CoverageRow(rng, width, (y + static_cast<int>(p)) % 4 == 0 ? 3 : 1);
+        a[p].assign(static_cast<size_t>(width), 0);
+        b[p].assign(static_cast<size_t>(width), 0);
+        from[p] = rows[p].data();
+        to[p] = a[p].data();
+        slow[p].Row(rows[p].data(), b[p].data());
+      }
+      ErrorDiffusion::Rows(planes, from, to, kPlanes);
+      for (size_t p = 0; p < kPlanes; ++p) {
+        ASSERT_EQ(a[p], b[p]) << "width " << width << " row " << y << " plane " << p;
+      }
+    }
+  }
+}
+
 TEST(HalftonePaths, BlackAndWhiteRowsTakenWholeLeaveTheSameState) {
   std::mt19937 rng(7);
   const int width = 203;
