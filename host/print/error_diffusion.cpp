@@ -169,19 +169,16 @@ void ErrorDiffusion::Rows(ErrorDiffusion* const* planes, const uint8_t* const* c
     return;
   }
   // Planes diffused together share the loop: the same level count, width
-  // and direction.
-  ErrorDiffusion* pending[kMaxChains];
-  RowState states[kMaxChains];
+  // and direction. Those of a kind are split evenly into loops of at most
+  // kMaxChains (six planes as three and three, not four and two).
+  ErrorDiffusion* kind[kMaxRowsAtOnce];
+  RowState states[kMaxRowsAtOnce];
   bool done[kMaxRowsAtOnce] = {};
   for (int i = 0; i < count; ++i) {
     if (done[i]) continue;
-    done[i] = true;
-    ErrorDiffusion& lead = *planes[i];
-    if (lead.TakeIfBlackAndWhite(coverage[i], levels[i])) continue;
-    int chains = 0;
-    pending[chains] = &lead;
-    states[chains++] = lead.PrepareRow(coverage[i], levels[i]);
-    for (int j = i + 1; j < count && chains < kMaxChains; ++j) {
+    const ErrorDiffusion& lead = *planes[i];
+    int found = 0;
+    for (int j = i; j < count; ++j) {
       ErrorDiffusion& other = *planes[j];
       if (done[j] || other.top_ != lead.top_ || other.width_ != lead.width_ ||
           other.rowIndex_ % 2 != lead.rowIndex_ % 2) {
@@ -189,12 +186,19 @@ void ErrorDiffusion::Rows(ErrorDiffusion* const* planes, const uint8_t* const* c
       }
       done[j] = true;
       if (other.TakeIfBlackAndWhite(coverage[j], levels[j])) continue;
-      pending[chains] = &other;
-      states[chains++] = other.PrepareRow(coverage[j], levels[j]);
+      kind[found] = &other;
+      states[found++] = other.PrepareRow(coverage[j], levels[j]);
     }
-    const size_t direction = lead.rowIndex_ % 2 == 0 ? 0 : 1;
-    kLoops[static_cast<size_t>(lead.top_ - 1)][direction][static_cast<size_t>(chains - 1)](states);
-    for (int c = 0; c < chains; ++c) pending[c]->FinishRow();
+    if (found == 0) continue;
+    const size_t top = static_cast<size_t>(kind[0]->top_ - 1);
+    const size_t direction = kind[0]->rowIndex_ % 2 == 0 ? 0 : 1;
+    const int loops = (found + kMaxChains - 1) / kMaxChains;
+    for (int at = 0, loop = 0; loop < loops; ++loop) {
+      const int chains = (found - at) / (loops - loop);
+      kLoops[top][direction][static_cast<size_t>(chains - 1)](states + at);
+      at += chains;
+    }
+    for (int c = 0; c < found; ++c) kind[c]->FinishRow();
   }
 }
 
