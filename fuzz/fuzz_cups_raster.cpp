@@ -17,6 +17,8 @@
 // A first page that the filter would accept but that is larger than 2
 // million pixels is skipped: printing it takes seconds and finds nothing a
 // small page does not (sizes beyond the filter's limits are still tried).
+// So is a compressed first page of more than 16 MB per line, whose buffer
+// only costs the sanitizer time to poison.
 #include <cups/raster.h>
 
 #include <cstddef>
@@ -57,8 +59,8 @@ class CountingMessages final : public FilterMessages {
 };
 
 // Whether the raster's first page header describes an accepted but large
-// page. The header follows the 4-byte sync word, in the byte order the sync
-// word shows.
+// page, or a huge line buffer. The header follows the 4-byte sync word, in
+// the byte order the sync word shows.
 bool LargeFirstPage(const uint8_t* raster, size_t size) {
   if (size < 4 + sizeof(cups_page_header2_t)) return false;
   uint32_t sync;
@@ -72,6 +74,10 @@ bool LargeFirstPage(const uint8_t* raster, size_t size) {
   };
   const uint64_t width = field(offsetof(cups_page_header2_t, cupsWidth));
   const uint64_t height = field(offsetof(cups_page_header2_t, cupsHeight));
+  const bool compressed = sync != CUPS_RASTER_SYNC && sync != CUPS_RASTER_REVSYNC;
+  if (compressed && field(offsetof(cups_page_header2_t, cupsBytesPerLine)) > (16u << 20)) {
+    return true;
+  }
   return width <= 9 * 600 && height <= 15 * 600 && width * height > 2'000'000;
 }
 
