@@ -394,6 +394,19 @@ case_screenshot() {
       --window-size=1200,1400 --screenshot="$file" "http://127.0.0.1:$PORT/$page" >/dev/null 2>&1
     if [ -s "$file" ]; then pass "screenshot of /$page in $file"; else fail "no screenshot of /$page"; fi
   done
+  # What the pictures show, read from the page Chromium built.
+  local dom
+  dom=$(timeout 60 "$chrome" --headless --disable-gpu --no-first-run \
+    --disable-background-networking --disable-component-update --disable-sync \
+    --user-data-dir="$WORK/chrome" "${flags[@]}" --dump-dom "http://127.0.0.1:$PORT/p412/printing" \
+    2>/dev/null)
+  local want
+  for want in "p412" "Printing Defaults" "inkband-quality-code" "inkband-four-planes" "600dpi" \
+    "Monochrome" "High"; do
+    if echo "$dom" | grep -qF "$want"; then pass "the defaults page shows $want"; else
+      fail "the defaults page does not show $want"
+    fi
+  done
 }
 
 start_server
