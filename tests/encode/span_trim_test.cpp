@@ -16,11 +16,15 @@ using Bytes = std::vector<uint8_t>;
 
 std::vector<ScanPath> Paths() {
   std::vector<ScanPath> paths = {ScanPath::kPortable};
-  if (ScanPathAvailable(ScanPath::kAvx2)) paths.push_back(ScanPath::kAvx2);
+  for (ScanPath path : {ScanPath::kAvx2, ScanPath::kAvx512}) {
+    if (ScanPathAvailable(path)) paths.push_back(path);
+  }
   return paths;
 }
 
-const char* PathName(ScanPath path) { return path == ScanPath::kAvx2 ? "avx2" : "portable"; }
+const char* PathName(ScanPath path) {
+  return path == ScanPath::kAvx512 ? "avx512" : path == ScanPath::kAvx2 ? "avx2" : "portable";
+}
 
 struct Trimmed {
   uint16_t result;
