@@ -249,8 +249,8 @@ INKBAND_AVX2 int EncodeAvx2(uint8_t* out, const uint8_t* in, size_t n) noexcept 
 //   starts  = triples & ~(triples << 1)     (a run begins at k)
 //   lasts   = triples & ~(triples >> 1)     (a run ends at k + 3)
 //
-// Both are turned into lists of positions, eight at a time without a test
-// per bit, so the coding loop takes run after run with no search and no
+// Both are turned into one list of positions, eight at a time without a
+// test per bit, so the coding loop takes run after run with no search and no
 // test on the bytes: the stretch before a run of up to 127 bytes is one
 // literal run (no pair inside it can reach the 126-byte limit), moved with
 // masked 64-byte copies that read and write exactly its bytes, its count
@@ -286,31 +286,33 @@ class RunBounds {
       ++w;
     }
     same[w] = same[w + 1] = same[w + 2] = 0;
-    uint16_t* start = starts_;
-    uint16_t* last = lasts_;
+    // One list for both: a run's start, then one past its last triple (a
+    // run of three has its start and last triple at the same byte, and the
+    // next run starts at least two bytes later), so the list alternates.
+    uint16_t* bound = bounds_;
     uint64_t before = 0;  // the previous word's triples
+    uint64_t carry = 0;   // a last triple at bit 63 of the previous word
     uint64_t triples = same[0] & ((same[0] >> 1) | same[1] << 63);
     for (w = 0; w < words; ++w) {
       const uint64_t after = same[w + 1] & ((same[w + 1] >> 1) | same[w + 2] << 63);
       pairs_[w] = same[w] & ~triples;
       // Words without run edges (most of a noisy or a sparse line) cost no
       // list writes.
-      if (triples != 0) {
-        const auto base = static_cast<uint16_t>(64 * w);
+      if ((triples | carry) != 0) {
         const uint64_t startBits = triples & ~(triples << 1 | before >> 63);
         const uint64_t lastBits = triples & ~(triples >> 1 | after << 63);
-        if (startBits != 0) start = Flatten(start, startBits, base);
-        if (lastBits != 0) last = Flatten(last, lastBits, base);
+        bound = Flatten(bound, startBits | lastBits << 1 | carry, static_cast<uint16_t>(64 * w));
+        carry = lastBits >> 63;
       }
       before = triples;
       triples = after;
     }
-    runs_ = static_cast<size_t>(start - starts_);
+    runs_ = static_cast<size_t>(bound - bounds_) / 2;
   }
 
   size_t runs() const noexcept { return runs_; }
-  size_t Start(size_t i) const noexcept { return starts_[i]; }
-  size_t End(size_t i) const noexcept { return static_cast<size_t>(lasts_[i]) + 3; }
+  size_t Start(size_t i) const noexcept { return bounds_[2 * i]; }
+  size_t End(size_t i) const noexcept { return static_cast<size_t>(bounds_[2 * i + 1]) + 2; }
   // Whether bytes k and k + 1 are equal and not the start of a run of three:
   // at the start of a stretch, a pair; at a run's start (an empty stretch),
   // never.
@@ -337,8 +339,7 @@ class RunBounds {
   size_t runs_ = 0;
   uint64_t same_[kRunStartsWords + 3];
   uint64_t pairs_[kRunStartsWords + 1];
-  uint16_t starts_[kRunListSize];
-  uint16_t lasts_[kRunListSize];
+  uint16_t bounds_[2 * kRunListSize];
 };
 
 // A literal run of the length bytes at in, 1 to 127, or (length 0) only a
