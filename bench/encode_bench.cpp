@@ -142,7 +142,11 @@ void BM_TrimBlank(benchmark::State& state, ScanPath path) {
   Finish(state);
 }
 
-void BM_Pack(benchmark::State& state, int kind) {
+void BM_Pack(benchmark::State& state, int kind, ScanPath path) {
+  if (!ScanPathAvailable(path)) {
+    state.SkipWithError("path not available on this CPU");
+    return;
+  }
   const std::vector<Line> lines =
       MakeLines(kind == 1 ? LineKind::kHalftoneFive : LineKind::kHalftone);
   Line out(kLineBytes);
@@ -150,8 +154,10 @@ void BM_Pack(benchmark::State& state, int kind) {
   for (auto _ : state) {
     const Line& line = lines[i++ % kLineSet];
     const uint8_t edges[2] = {line[0] != 0 ? line[0] : uint8_t{0x11}, 0};
-    benchmark::DoNotOptimize(kPackers[kind - 1](
-        out.data(), line.data(), static_cast<int16_t>(kLineBytes), nullptr, edges, 0));
+    const auto count = static_cast<int16_t>(kLineBytes);
+    benchmark::DoNotOptimize(kind == 1
+                                 ? PackFiveLevelOn(path, out.data(), line.data(), count, edges, 0)
+                                 : PackSixLevelOn(path, out.data(), line.data(), count, edges, 0));
     benchmark::ClobberMemory();
   }
   Finish(state);
@@ -266,8 +272,10 @@ BENCHMARK_CAPTURE(BM_TrimBlank, portable, kPortable);
 BENCHMARK_CAPTURE(BM_TrimBlank, avx2, kAvx2);
 
 BENCHMARK_CAPTURE(BM_Memcpy, halftone, LineKind::kHalftone);
-BENCHMARK_CAPTURE(BM_Pack, five_level, 1);
-BENCHMARK_CAPTURE(BM_Pack, six_level, 2);
+BENCHMARK_CAPTURE(BM_Pack, five_level_portable, 1, kPortable);
+BENCHMARK_CAPTURE(BM_Pack, five_level_avx512, 1, kAvx512);
+BENCHMARK_CAPTURE(BM_Pack, six_level_portable, 2, kPortable);
+BENCHMARK_CAPTURE(BM_Pack, six_level_avx512, 2, kAvx512);
 
 BENCHMARK_CAPTURE(BM_PackBits, spans_portable, LineKind::kSpans, kPortable);
 BENCHMARK_CAPTURE(BM_PackBits, spans_avx2, LineKind::kSpans, kAvx2);

@@ -92,9 +92,12 @@ constexpr std::array<uint8_t, 64> MakeFirstByteIndex() {
 }
 constexpr std::array<uint8_t, 64> kFirstByteIndex = MakeFirstByteIndex();
 
-INKBAND_AVX512 inline GroupNibbles LoadGroups(const uint8_t* p) noexcept {
-  const __m512i low = _mm512_loadu_si512(p);
-  const __m512i high = _mm512_maskz_loadu_epi8(0xffffffffull, p + 64);
+// groups (1 to 32): only their 3 * groups bytes are read.
+INKBAND_AVX512 inline GroupNibbles LoadGroups(const uint8_t* p, int groups) noexcept {
+  const auto bytes = static_cast<unsigned>(3 * groups);
+  const __m512i low = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, bytes), p);
+  const __m512i high =
+      _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, bytes > 64 ? bytes - 64 : 0), p + 64);
   const __m512i index = _mm512_loadu_si512(kFirstByteIndex.data());
   const __m512i x = _mm512_permutex2var_epi8(low, index, high);
   const __m512i y =
@@ -139,12 +142,14 @@ INKBAND_AVX512 inline __m512i Lookup(const std::array<uint8_t, 64>& table, __m51
   return _mm512_shuffle_epi8(_mm512_loadu_si512(table.data()), index);
 }
 
-INKBAND_AVX512 void SixLevelGroups(uint8_t* out, const uint8_t* in) noexcept {
-  const GroupNibbles g = LoadGroups(in);
+// Codes groups (1 to 32) groups and writes exactly their 2 * groups bytes.
+INKBAND_AVX512 void SixLevelGroups(uint8_t* out, const uint8_t* in, int groups) noexcept {
+  const GroupNibbles g = LoadGroups(in, groups);
   const __m512i sum = _mm512_add_epi8(
       _mm512_add_epi8(Lookup(kSixPart1, g.n1), Lookup(kSixPart2, g.n2)), Lookup(kSixPart3, g.n3));
   const __m512i highest = _mm512_max_epu8(_mm512_max_epu8(g.n1, g.n2), g.n3);
-  _mm512_storeu_si512(out, _mm512_or_si512(sum, Lookup(kSixInvalid, highest)));
+  _mm512_mask_storeu_epi8(out, _bzhi_u64(~0ull, static_cast<unsigned>(2 * groups)),
+                          _mm512_or_si512(sum, Lookup(kSixInvalid, highest)));
 }
 
 // Five-level: the pair code of (n1, n2) from one 64-entry table indexed by
@@ -159,8 +164,8 @@ constexpr std::array<uint8_t, 64> MakeFivePairs() {
 }
 constexpr std::array<uint8_t, 64> kFivePairs = MakeFivePairs();
 
-INKBAND_AVX512 void FiveLevelGroups(uint8_t* out, const uint8_t* in) noexcept {
-  const GroupNibbles g = LoadGroups(in);
+INKBAND_AVX512 void FiveLevelGroups(uint8_t* out, const uint8_t* in, int groups) noexcept {
+  const GroupNibbles g = LoadGroups(in, groups);
   const __m512i low3 = _mm512_set1_epi8(7);
   const __m512i index = _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(g.n1, low3), 3),
                                         _mm512_and_si512(g.n2, low3));
@@ -168,7 +173,8 @@ INKBAND_AVX512 void FiveLevelGroups(uint8_t* out, const uint8_t* in) noexcept {
       _mm512_test_epi8_mask(_mm512_or_si512(g.n1, g.n2), _mm512_set1_epi8(8)) & ~g.odd;
   const __m512i pair = _mm512_maskz_permutexvar_epi8(static_cast<__mmask64>(~wide), index,
                                                      _mm512_loadu_si512(kFivePairs.data()));
-  _mm512_storeu_si512(out, _mm512_or_si512(pair, _mm512_and_si512(g.n3, low3)));
+  _mm512_mask_storeu_epi8(out, _bzhi_u64(~0ull, static_cast<unsigned>(2 * groups)),
+                          _mm512_or_si512(pair, _mm512_and_si512(g.n3, low3)));
 }
 
 #endif
@@ -180,8 +186,8 @@ constexpr size_t LowField(uint8_t g2, uint8_t g3) { return (size_t{g2} & 15) << 
 
 struct FiveLevel {
 #ifdef INKBAND_AVX512_PACKER
-  INKBAND_AVX512 static void Groups32(uint8_t* out, const uint8_t* in) noexcept {
-    FiveLevelGroups(out, in);
+  INKBAND_AVX512 static void Groups(uint8_t* out, const uint8_t* in, int groups) noexcept {
+    FiveLevelGroups(out, in, groups);
   }
 #endif
   static constexpr const uint8_t* kFirst = kFiveFirst.data();
@@ -192,8 +198,8 @@ struct FiveLevel {
 
 struct SixLevel {
 #ifdef INKBAND_AVX512_PACKER
-  INKBAND_AVX512 static void Groups32(uint8_t* out, const uint8_t* in) noexcept {
-    SixLevelGroups(out, in);
+  INKBAND_AVX512 static void Groups(uint8_t* out, const uint8_t* in, int groups) noexcept {
+    SixLevelGroups(out, in, groups);
   }
 #endif
   static constexpr const uint8_t* kFirst = kSixTriple.data();
@@ -264,11 +270,17 @@ int PackSpan(ScanPath path, uint8_t* out, const uint8_t* in, int16_t count, cons
   const int r = offset % 3;
   int g = 1;
 #ifdef INKBAND_AVX512_PACKER
-  // 32 groups per step while their 96 bytes lie before the span's last byte.
+  // 32 groups per step while their 96 bytes lie before the span's last
+  // byte, then the rest of the plain groups in one masked step.
   if (path == ScanPath::kAvx512) {
     for (; g + 32 <= plainEnd && 3 * g - r + 96 <= count - 1; g += 32) {
-      Code::Groups32(out + written, in + 3 * g - r);
+      Code::Groups(out + written, in + 3 * g - r, 32);
       written += 64;
+    }
+    if (g < plainEnd && plainEnd - g < 32) {
+      Code::Groups(out + written, in + 3 * g - r, plainEnd - g);
+      written += 2 * (plainEnd - g);
+      g = plainEnd;
     }
   }
 #endif
