@@ -18,6 +18,8 @@ namespace {
 
 constexpr size_t kMaxLiteral = 128;
 constexpr size_t kMaxRepeat = 128;
+// Lines shorter than this take the scalar run-first encoder whatever the path.
+constexpr size_t kShortLine = 48;
 
 // The encoder works run first. Runs of three or more equal bytes always
 // become repeat units and close any open literal run, so the input splits
@@ -411,6 +413,10 @@ INKBAND_AVX512 int EncodeRunStarts(uint8_t* out, const uint8_t* in, size_t n) no
 int PackBitsEncodeWith(ScanPath path, PackBitsMethod method, uint8_t* out, const uint8_t* in,
                        uint16_t n) noexcept {
   if (n == 0 || out == nullptr || in == nullptr) return 0;
+  // An edge byte or a few bytes cost less byte by byte than a map of them.
+  if (n < kShortLine && method == PackBitsMethod::kChosen) {
+    return EncodeRunFirst(out, in, n, ScanPath::kPortable);
+  }
 #ifdef INKBAND_AVX2_ENCODER
   if (path == ScanPath::kAvx512 && n <= kRunStartsMax && method != PackBitsMethod::kRunFirst) {
     return EncodeRunStarts(out, in, n);

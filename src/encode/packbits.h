@@ -20,7 +20,8 @@ int PackBitsEncodeOn(ScanPath path, uint8_t* out, const uint8_t* in, uint16_t n)
 
 // How the encoder walks a line; every method gives the same bytes.
 enum class PackBitsMethod : uint8_t {
-  kChosen,     // by the path and the line
+  kChosen,     // by the path and the line (short lines run first, byte
+               // scans portable)
   kRunFirst,   // wide scans to the next run of three, stretch by stretch
   kRunStarts,  // bit scans over an equal-neighbour map with masked literal
                // copies; kAvx512 only (other paths take kRunFirst)
