@@ -16,6 +16,7 @@
 // Reported per benchmark:
 //   bytes_per_second  plane input through the library (manual time: the job only)
 //   vs_memcpy         time of the job / time of the memcpy of its input
+//   vs_memcpy_min     fastest job / fastest memcpy of the run
 //   vs_read           time of the job / time of the bare read of its input
 //   memcpy_GBps       the memcpy's own rate in the same run
 //   out_bytes         printer bytes per page
@@ -227,6 +228,7 @@ void BM_Page(benchmark::State& state, PageKind kind, Feed feed) {
   uint8_t* target = CopyTarget(page.Bytes());
   using Clock = std::chrono::steady_clock;
   double jobSeconds = 0, copySeconds = 0, readSeconds = 0;
+  double fastestJob = 1e30, fastestCopy = 1e30;
   int64_t baselineRuns = 0;
   uint64_t outBytes = 0;
   for (auto _ : state) {
@@ -242,6 +244,7 @@ void BM_Page(benchmark::State& state, PageKind kind, Feed feed) {
     const double job = std::chrono::duration<double>(t1 - t0).count();
     state.SetIterationTime(job);
     jobSeconds += job;
+    fastestJob = std::min(fastestJob, job);
     outBytes = pageOut;
     // The baselines follow the job on every iteration, except where they
     // take far longer than the job (the NULL feed): there they are sampled
@@ -253,7 +256,9 @@ void BM_Page(benchmark::State& state, PageKind kind, Feed feed) {
       const auto t3 = Clock::now();
       benchmark::DoNotOptimize(ReadInput(page, feed));
       const auto t4 = Clock::now();
-      copySeconds += std::chrono::duration<double>(t3 - t2).count();
+      const double copy = std::chrono::duration<double>(t3 - t2).count();
+      copySeconds += copy;
+      fastestCopy = std::min(fastestCopy, copy);
       readSeconds += std::chrono::duration<double>(t4 - t3).count();
       ++baselineRuns;
     }
@@ -264,6 +269,9 @@ void BM_Page(benchmark::State& state, PageKind kind, Feed feed) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(page.Bytes()));
   state.counters["vs_memcpy"] = perJob / perCopy;
+  // The fastest job against the fastest copy: on a loaded machine the least
+  // disturbed run of each.
+  state.counters["vs_memcpy_min"] = fastestJob / fastestCopy;
   state.counters["vs_read"] = perJob / perRead;
   state.counters["memcpy_GBps"] = static_cast<double>(page.Bytes()) / perCopy / 1e9;
   state.counters["out_bytes"] = static_cast<double>(outBytes);
