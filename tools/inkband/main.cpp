@@ -7,6 +7,7 @@
 
 #include "demo_command.h"
 #include "image/host_error.h"
+#include "inkband/output.h"
 #include "inspect_command.h"
 #include "print_command.h"
 #include "standard_output.h"
@@ -27,6 +28,11 @@ int main(int argc, char** argv) {
       "and preview such streams",
       "inkband");
   app.require_subcommand(1);
+  // The version of the library the tool is built with: its header's macros,
+  // which follow the project version (a test compares them).
+  app.set_version_flag("--version", "inkband " + std::to_string(INKBAND_VERSION_MAJOR) + "." +
+                                        std::to_string(INKBAND_VERSION_MINOR) + "." +
+                                        std::to_string(INKBAND_VERSION_PATCH));
   PrintOptions print;
   AddPrintCommand(app, print);
   InspectOptions inspect;
@@ -56,6 +62,8 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     std::fprintf(stderr, "inkband: %s (see inkband --help)\n", e.what());
