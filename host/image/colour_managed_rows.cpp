@@ -30,23 +30,23 @@ constexpr cmsCIExyY kD65{0.3127, 0.3290, 1.0};
 constexpr cmsCIExyYTRIPLE kSrgbPrimaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
 constexpr cmsFloat64Number kSrgbCurve[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
 
-const char* SpaceName(cmsColorSpaceSignature space) {
-  switch (space) {
-    case cmsSigGrayData:
-      return "grey";
-    case cmsSigRgbData:
-      return "RGB";
-    case cmsSigCmykData:
-      return "CMYK";
-    default:
-      return "other";
-  }
+// Colour space signatures as numbers: a profile may hold any 32 bits there,
+// which are no value of LittleCMS's enumeration.
+constexpr cmsUInt32Number kGreySpace = cmsSigGrayData;
+constexpr cmsUInt32Number kRgbSpace = cmsSigRgbData;
+constexpr cmsUInt32Number kCmykSpace = cmsSigCmykData;
+
+const char* SpaceName(cmsUInt32Number space) {
+  return space == kGreySpace   ? "grey"
+         : space == kRgbSpace  ? "RGB"
+         : space == kCmykSpace ? "CMYK"
+                               : "other";
 }
 
-cmsColorSpaceSignature SpaceOf(PixelFormat format) {
-  return format == PixelFormat::kGrey  ? cmsSigGrayData
-         : format == PixelFormat::kRgb ? cmsSigRgbData
-                                       : cmsSigCmykData;
+cmsUInt32Number SpaceOf(PixelFormat format) {
+  return format == PixelFormat::kGrey  ? kGreySpace
+         : format == PixelFormat::kRgb ? kRgbSpace
+                                       : kCmykSpace;
 }
 
 // Whether gAMA (and cHRM) describe sRGB closely enough that converting
@@ -117,7 +117,9 @@ class ColourTransform {
     return input_ != nullptr;
   }
 
-  cmsColorSpaceSignature InputSpace() const { return cmsGetColorSpace(input_); }
+  cmsUInt32Number InputSpace() const {
+    return static_cast<cmsUInt32Number>(cmsGetColorSpace(input_));
+  }
 
   // The transform to sRGB (grey to grey on sRGB's curve).
   bool Create(PixelFormat format) {
