@@ -6,6 +6,8 @@
 #   make bench    build optimised and run the benchmarks
 #   make linux32  build and test the 32-bit Linux library (g++ -m32) in build-linux32/
 #   make windows  build inkband.dll (mingw-w64 i686) in build-windows32/, test it under Wine
+#   make windows-kit  zip inkband.dll, its header, .def, import library, sample host and README
+#   make package  build the Debian packages into build/packages/ (docs/packaging.md)
 #   make format   clang-format every tracked C and C++ file; make format-check only says which differ
 #   make clean    remove every build folder (build, build-*) and the demo's out/
 
@@ -77,7 +79,7 @@ fuzz-changed: deps
 # hosts with those of the native and the 32-bit Linux builds, so it builds
 # those first. make test runs both suites when their toolchains are present
 # (install-deps installs them); a missing one is said, not hidden.
-.PHONY: linux32 linux32-build windows windows-build test-32bit
+.PHONY: linux32 linux32-build windows windows-build windows-kit test-32bit
 
 linux32-build: deps
 	@cmake --preset linux32 >/dev/null
@@ -89,6 +91,11 @@ linux32: linux32-build
 windows-build: deps
 	@cmake --preset windows32 >/dev/null
 	@cmake --build --preset windows32
+
+# The kit is built with the DLL (build-windows32/inkband-VERSION-win32.zip);
+# the Windows suite unpacks it and builds its sample host against it.
+windows-kit: windows-build
+	@ls build-windows32/inkband-*-win32.zip
 
 windows: windows-build build
 	@if cmake/have-toolchain.sh linux32; then $(MAKE) --no-print-directory linux32-build; fi
