@@ -1,8 +1,8 @@
 // inkband_drv_tables DIR: writes the tables of the PPD compiler's driver
 // file that come from the library and the host layers, so that a dialog
 // offers exactly what the filter prints:
-//   inkband-media.defs         sheet sizes with their printable margins, the
-//                              media types, the quality-code option
+//   inkband-media.defs         the version, sheet sizes with their printable
+//                              margins, the media types, the quality-code option
 //   inkband-constraints-N.defs the UIConstraints of model N: every media
 //                              type and quality code whose plane-table cell
 //                              is empty (ppdc writes each in both directions)
@@ -43,6 +43,9 @@ const char* kHeader = "// Written by inkband_drv_tables at build time; do not ed
 
 std::string MediaDefs() {
   std::string out = kHeader;
+  out += std::string(
+             "\n// The project's version, one number for library, tool and driver.\nVersion ") +
+         INKBAND_VERSION + "\n";
   out += "\n// Sheet sizes; every side keeps the printer's margin.\n";
   for (const SheetSize& s : kSheetSizes) {
     out += std::string("#media \"") + s.label + "/" + s.label + "\" " +
