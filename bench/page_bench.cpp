@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <latch>
 #include <memory>
 #include <string>
@@ -301,18 +302,33 @@ INKBAND_PAGE_BENCHMARK(blank_six_level_null, PageKind::kBlankSix, Feed::kNull);
 //
 //   scaling     N * (time of one job alone) / (time of the N jobs at once)
 //   efficiency  scaling / N
+//   cpu_cost    mean CPU time of a job among the N / CPU time of the job
+//               alone: 1 when the jobs slow nothing in each other (caches,
+//               memory, locks), whatever share of the machine they get
+//   cpus        CPU time of the N jobs / their wall time: how many cores
+//               the N jobs were given
+// CPU time of the calling thread.
+double ThreadCpuSeconds() noexcept {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
 void BM_ManyJobs(benchmark::State& state) {
   const int jobs = static_cast<int>(state.range(0));
   const Page& page = CachedPage(PageKind::kPhotoSix);
   using Clock = std::chrono::steady_clock;
-  double aloneSeconds = 0, togetherSeconds = 0;
+  double aloneSeconds = 0, togetherSeconds = 0, aloneCpu = 0, togetherCpu = 0;
   for (auto _ : state) {
     uint64_t outBytes = 0;
     std::string error;
+    const double c0 = ThreadCpuSeconds();
     const auto t0 = Clock::now();
     bool ok = PrintPage(page, Feed::kBand, outBytes, error);
     const auto t1 = Clock::now();
+    aloneCpu += ThreadCpuSeconds() - c0;
     std::vector<int> done(static_cast<size_t>(jobs), 0);
+    std::vector<double> cpu(static_cast<size_t>(jobs), 0.0);
     std::latch ready(jobs + 1);
     std::vector<std::thread> threads;
     for (int j = 0; j < jobs; ++j) {
@@ -320,7 +336,9 @@ void BM_ManyJobs(benchmark::State& state) {
         uint64_t bytes = 0;
         std::string why;
         ready.arrive_and_wait();
+        const double start = ThreadCpuSeconds();
         done[static_cast<size_t>(j)] = PrintPage(page, Feed::kBand, bytes, why) ? 1 : 0;
+        cpu[static_cast<size_t>(j)] = ThreadCpuSeconds() - start;
       });
     }
     ready.arrive_and_wait();
@@ -328,6 +346,7 @@ void BM_ManyJobs(benchmark::State& state) {
     for (std::thread& thread : threads) thread.join();
     const auto t3 = Clock::now();
     for (int d : done) ok = ok && d == 1;
+    for (double c : cpu) togetherCpu += c;
     if (!ok) {
       state.SkipWithError(error.empty() ? "a job failed" : error.c_str());
       return;
@@ -340,6 +359,8 @@ void BM_ManyJobs(benchmark::State& state) {
   const double scaling = jobs * aloneSeconds / togetherSeconds;
   state.counters["scaling"] = scaling;
   state.counters["efficiency"] = scaling / jobs;
+  state.counters["cpu_cost"] = togetherCpu / jobs / aloneCpu;
+  state.counters["cpus"] = togetherCpu / togetherSeconds;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * jobs *
                           static_cast<int64_t>(page.Bytes()));
 }
