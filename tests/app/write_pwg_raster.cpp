@@ -1,5 +1,6 @@
 // Writes a PWG raster document for the printer application's tests:
-//   write_pwg_raster OUT PAGES sgray|srgb MEDIA DPI
+//   write_pwg_raster OUT PAGES sgray|srgb MEDIA DPI [apple]
+// ("apple": Apple raster, image/urf, instead).
 // Each page is the whole sheet (as IPP clients send it) with a colour ramp
 // across it and the page number as that many dark bars, so pages differ.
 #include <cups/raster.h>
@@ -10,8 +11,8 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-  if (argc != 6) {
-    std::fprintf(stderr, "usage: write_pwg_raster OUT PAGES sgray|srgb MEDIA DPI\n");
+  if (argc != 6 && argc != 7) {
+    std::fprintf(stderr, "usage: write_pwg_raster OUT PAGES sgray|srgb MEDIA DPI [apple]\n");
     return 2;
   }
   const int pages = std::atoi(argv[2]);
