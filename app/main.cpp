@@ -100,7 +100,7 @@ pappl_system_t* SystemCallback(int numOptions, cups_option_t* options, void* con
   papplSystemSetMIMECallback(system, DocumentFormatOf, nullptr);
   papplSystemAddMIMEFilter(system, "application/octet-stream", kStreamFormat, RefuseUnknownFormat,
                            nullptr);
-  papplSystemSetFooterHTML(system, kFooter);
+  // papplMainloop sets the footer (kFooter) once this returns.
   static std::string stateFile;  // PAPPL keeps the pointer for the life of the system
   stateFile = paths.stateFile;
   papplSystemSetSaveCallback(system, reinterpret_cast<pappl_save_cb_t>(papplSystemSaveState),

@@ -70,8 +70,8 @@ ipp() {
   local out
   out=$(ipptool -t "$@" 2>&1)
   echo "$out" >"$WORK/last-ipptool.txt"
-  if ! echo "$out" | grep -Eq "^Summary: ([0-9]+) tests, \1 passed, 0 failed" &&
-    ! { [ "$(echo "$out" | grep -c "\[PASS\]")" -eq 1 ] && ! echo "$out" | grep -q "\[FAIL\]"; }; then
+  if ! grep -Eq "^Summary: ([0-9]+) tests, \1 passed, 0 failed" <<<"$out" &&
+    ! { [ "$(echo "$out" | grep -c "\[PASS\]")" -eq 1 ] && ! grep -q "\[FAIL\]" <<<"$out"; }; then
     echo "$out" | tail -25
     return 1
   fi
@@ -186,7 +186,7 @@ case_errors() {
     shift 3
     local printer=$1 job=$4
     if print "$@"; then
-      if job_message | grep -Eq "$pattern" && job_reasons | grep -q "$reason"; then
+      if grep -Eq "$pattern" <<<"$(job_message)" && grep -q "$reason" <<<"$(job_reasons)"; then
         pass "$what: aborted, '$(job_message)'"
       else
         fail "$what: message '$(job_message)', reasons '$(job_reasons)'"
@@ -329,9 +329,9 @@ case_everywhere() {
     grep -E '^(RFC 8011 section 4.2.4: |Send-Document missing last-document: )Create-Job Operation$')
   unexpected=$(echo "$failures" | grep -v '^$' | grep -Ev "$known" |
     while IFS= read -r line; do
-      echo "$busy" | grep -qxF "${line%%|*}" || echo "$line"
+      grep -qxF "${line%%|*}" <<<"$busy" || echo "$line"
     done)
-  if [ -n "$unexpected" ] || ! echo "$out" | grep -q "^Summary"; then
+  if [ -n "$unexpected" ] || ! grep -q "^Summary" <<<"$out"; then
     fail "ipp-everywhere.test failures beyond the known ones:"
     echo "$unexpected" | head -30
   else
@@ -360,8 +360,8 @@ case_concurrent() {
           -d print-quality=4 -d print-color-mode=color -d copies=1 -d quality-code=auto \
           -d four-planes=false -d doc-format=image/png -d "job-name=client$i" -d end-state=9 \
           -f "$WORK/pic.png" "ipp://127.0.0.1:$PORT/ipp/print/p410" "$TESTDIR/print-and-wait.test" 2>&1)
-        if echo "$out" | grep -Eq "^Summary: 3 tests, 3 passed"; then exit 0; fi
-        if ! echo "$out" | grep -q "server-error-busy"; then echo "$out" | tail -8; exit 1; fi
+        if grep -Eq "^Summary: 3 tests, 3 passed" <<<"$out"; then exit 0; fi
+        if ! grep -q "server-error-busy" <<<"$out"; then echo "$out" | tail -8; exit 1; fi
         sleep 0.2
       done
       exit 2
@@ -405,7 +405,7 @@ case_screenshot() {
   local want
   for want in "p412" "Printing Defaults" "inkband-quality-code" "inkband-four-planes" "600dpi" \
     "Monochrome" "High"; do
-    if echo "$dom" | grep -qF "$want"; then pass "the defaults page shows $want"; else
+    if grep -qF "$want" <<<"$dom"; then pass "the defaults page shows $want"; else
       fail "the defaults page does not show $want"
     fi
   done
