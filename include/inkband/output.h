@@ -86,7 +86,7 @@ extern "C" {
 #define OUTPUT_SEQUENCE_REFUSED 0xff00u /* call out of sequence (OutputProduce only) */
 
 /* Whether a status is a refusal or failure: its top bit is set. */
-#define OUTPUT_FAILED(status) (((status) & 0x8000u) != 0)
+#define OUTPUT_FAILED(status) (((status)&0x8000u) != 0)
 
 /* The host keeps the context's address in a variable of its own and passes
  * the address of that variable to every call. */
