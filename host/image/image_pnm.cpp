@@ -1,5 +1,6 @@
 #include "image/image_pnm.h"
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -260,6 +261,16 @@ PnmLayout ReadPnmHeader(PnmCursor& in, char kind) {
   return layout;
 }
 
+// The eight grey pixels of each bitmap byte: 0 for a set bit (black), 255
+// for a clear one, the most significant bit first.
+constexpr std::array<std::array<uint8_t, 8>, 256> kBitmapPixels = [] {
+  std::array<std::array<uint8_t, 8>, 256> table{};
+  for (size_t b = 0; b < 256; ++b) {
+    for (size_t k = 0; k < 8; ++k) table[b][k] = (b >> (7 - k)) & 1 ? 0 : 255;
+  }
+  return table;
+}();
+
 // The rows of a Netpbm file, read from it one at a time.
 class PnmRows final : public ImageRows {
  public:
@@ -305,7 +316,13 @@ class PnmRows final : public ImageRows {
     }
     cursor_.Read(raw_.data(), raw_.size());
     const uint8_t* p = raw_.data();
-    for (int x = 0; x < w; ++x) row[x] = (p[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;
+    // Eight pixels a byte through a table (text pages come as bitmaps from
+    // Ghostscript's pbmraw device, so this runs for every row of them).
+    const size_t whole = static_cast<size_t>(w) / 8;
+    for (size_t i = 0; i < whole; ++i) std::memcpy(row + 8 * i, kBitmapPixels[p[i]].data(), 8);
+    for (int x = static_cast<int>(whole) * 8; x < w; ++x) {
+      row[x] = (p[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;
+    }
   }
 
   // Reads count samples of maxval as 8-bit values.

@@ -135,6 +135,15 @@ TEST(PnmReader, PlainRawAndPam) {
   Bytes p4 = Text("P4\n10 1\n");
   p4.insert(p4.end(), {0x80, 0x40});
   ExpectImage(p4, {10, 1, F::kGrey, {0, 255, 255, 255, 255, 255, 255, 255, 255, 0}}, 0, "P4");
+  // Every byte value, eight pixels at a time, and a partial byte at the end.
+  Bytes wide = Text("P4\n2051 1\n");
+  std::vector<uint8_t> pixels;
+  for (int x = 0; x < 2051; ++x) {
+    const int byte = x / 8 % 256;
+    pixels.push_back((byte >> (7 - x % 8)) & 1 ? 0 : 255);
+    if (x % 8 == 0) wide.push_back(static_cast<uint8_t>(byte));
+  }
+  ExpectImage(wide, {2051, 1, F::kGrey, pixels}, 0, "P4 wide");
   Bytes p5 = Text("P5 2 1 65535\n");
   p5.insert(p5.end(), {0x00, 0x00, 0xff, 0xff});
   ExpectImage(p5, {2, 1, F::kGrey, {0, 255}}, 0, "P5 sixteen bits");
