@@ -3,7 +3,7 @@
 # through two pipelines timed side by side:
 #
 #   inkband:  gs -sDEVICE=png16m/pnggray -> page.png -> inkband print -> stream
-#   pipe:     gs -sDEVICE=ppmraw/pgmraw -o - | inkband print -        -> stream
+#   pipe:     gs -sDEVICE=ppmraw/pbmraw -o - | inkband print -        -> stream
 #   CUPS:     gs -sDEVICE=cups           -> page.ras -> rastertohp    -> PCL
 #
 # for a photo-like page (six inks of six levels on our side, KCMY 1-bit on the
@@ -208,7 +208,7 @@ render_pnm[photo]="$gs_cmd -sDEVICE=ppmraw $fit -sOutputFile=photo.ppm photo.pdf
 render_pnm[text]="$gs_cmd -sDEVICE=pgmraw $fit -sOutputFile=text.pgm text.pdf"
 declare -A pipe_dev
 pipe_dev[photo]=ppmraw
-pipe_dev[text]=pgmraw
+pipe_dev[text]=pbmraw  # text is black and white: a bitmap is an eighth of the bytes
 pnm_file[photo]=photo.ppm
 pnm_file[text]=text.pgm
 print_args[photo]="--model 410 --media 16 --quality 0"          # C M Y K c m, six levels
