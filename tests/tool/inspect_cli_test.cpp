@@ -250,6 +250,7 @@ TEST_F(Inspect, StreamBytesAreEchoedEscaped) {
 // success: a full device, a closed standard output.
 TEST_F(Inspect, UnwritableStandardOutputFails) {
   Spit(At("headers.prn"), kHeader);
+  Spit(At("page.pgm"), EncodePnm(GreyRamp(30, 20)));
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -271,6 +272,14 @@ TEST_F(Inspect, UnwritableStandardOutputFails) {
        {"demo", "-o", At("demo")},
        "/dev/full",
        "standard output: cannot write (No space left on device)"},
+      {"a stream to a full device",
+       {"print", At("page.pgm"), "-o", "-", "-q"},
+       "/dev/full",
+       "standard output: cannot write (No space left on device)"},
+      {"a stream to a closed output",
+       {"print", At("page.pgm"), "-o", "-", "-q"},
+       "closed",
+       "standard output: cannot write (Bad file descriptor)"},
   };
   for (const Case& c : cases) {
     const Outcome run = Inkband(c.args, "/dev/null", c.output);
