@@ -11,7 +11,7 @@
 #   make format   clang-format every tracked C and C++ file; make format-check only says which differ
 #   make clean    remove every build folder (build, build-*) and the demo's out/
 
-.PHONY: all deps build test test-default test-asan test-tsan demo bench format format-check clean
+.PHONY: all deps build test test-default test-asan test-tsan demo bench format format-check clean package
 
 all: build
 
@@ -38,6 +38,12 @@ test-tsan: deps
 	ctest --preset tsan
 
 test: test-default test-asan test-tsan test-32bit
+
+# The Debian packages from the default tree (docs/packaging.md), then lintian
+# on each; the debian_packages test checks and installs them.
+package: build
+	@cd build && cpack
+	@lintian --display-info --display-experimental --pedantic build/packages/*.deb
 
 demo: build
 	@build/bin/inkband demo -o out

@@ -1,0 +1,256 @@
+#!/usr/bin/env bash
+# Builds the Debian packages from this build tree with CPack, checks each
+# one's metadata and file list with dpkg-deb, unpacks them all into a
+# throw-away root and uses what is installed there: inkband --version and
+# demo, examples/print_sample.c built through pkg-config (its streams against
+# the golden ones), cupstestppd on the PPDs, inkband-printer-app drivers.
+# Then lintian on every package: no error, and every tag it still reports
+# must be explained in docs/packaging.md.
+#
+#   check_packages.sh BUILD_DIR SOURCE_DIR VERSION SOVERSION LIBDIR CC COMPONENTS
+#
+# COMPONENTS: the packaged components as component=package, comma-separated.
+set -uo pipefail
+
+BUILD_DIR=$1 SOURCE_DIR=$2 VERSION=$3 SOVERSION=$4 LIBDIR=$5 CC=$6 COMPONENTS=$7
+
+for tool in dpkg-deb dpkg-shlibdeps dpkg; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "$tool not found (no dpkg here): the package test is skipped"
+    exit 0
+  fi
+done
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/inkband-package-test.XXXXXX")
+FAILURES=0
+trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$WORK"' EXIT
+fail() { echo "FAIL: $*"; FAILURES=$((FAILURES + 1)); }
+pass() { echo "ok: $*"; }
+
+if ! cpack --config "$BUILD_DIR/CPackConfig.cmake" -B "$WORK/packages" >"$WORK/cpack.log" 2>&1; then
+  cat "$WORK/cpack.log"
+  echo "FAIL: cpack"
+  exit 1
+fi
+
+declare -A PACKAGE
+for entry in ${COMPONENTS//,/ }; do PACKAGE[${entry%%=*}]=${entry#*=}; done
+ARCH=$(dpkg --print-architecture)
+ROOT=$WORK/root
+L=usr/$LIBDIR
+
+# The files (not folders) each package must hold, beside its copyright and
+# changelog.
+expected_files() {
+  case $1 in
+    runtime) printf '%s\n' "$L/libinkband.so.$SOVERSION" "$L/libinkband.so.$VERSION" ;;
+    development)
+      printf '%s\n' usr/include/inkband/output.h "$L/libinkband.so" "$L/pkgconfig/inkband.pc" \
+        "$L/cmake/inkband/inkbandConfig.cmake" "$L/cmake/inkband/inkbandConfigVersion.cmake" \
+        "$L/cmake/inkband/inkbandTargets.cmake"
+      # the targets of the build type the tree was configured with
+      (cd "$WORK/unpacked/$1" && ls $L/cmake/inkband/inkbandTargets-*.cmake)
+      ;;
+    tool) printf '%s\n' usr/bin/inkband usr/share/man/man1/inkband.1.gz ;;
+    cups)
+      printf '%s\n' usr/lib/cups/filter/rastertoinkband usr/share/cups/drv/inkband.drv \
+        usr/share/cups/drv/inkband-media.defs
+      for model in 410 411 412 413; do
+        printf '%s\n' "usr/share/ppd/inkband/inkb$model.ppd" \
+          "usr/share/cups/drv/inkband-constraints-$model.defs"
+      done
+      ;;
+    app)
+      printf '%s\n' usr/bin/inkband-printer-app usr/lib/systemd/system/inkband-printer-app.service \
+        usr/share/man/man1/inkband-printer-app.1.gz
+      ;;
+  esac
+  printf '%s\n' "usr/share/doc/$2/copyright" "usr/share/doc/$2/changelog.gz"
+}
+
+# The package that holds a shared library in the native library folders.
+MULTIARCH=$("$CC" -print-multiarch)
+owner_of() {
+  case $1 in
+    libinkband.so.*) echo "${PACKAGE[runtime]}" ;;
+    *)
+      for dir in "/lib/$MULTIARCH" "/usr/lib/$MULTIARCH" /lib /usr/lib; do
+        if owner=$(dpkg -S "$dir/$1" 2>/dev/null); then
+          echo "${owner%%:*}"
+          return
+        fi
+      done
+      ;;
+  esac
+}
+
+for component in "${!PACKAGE[@]}"; do
+  package=${PACKAGE[$component]}
+  deb=$WORK/packages/${package}_${VERSION}_$ARCH.deb
+  if [ ! -f "$deb" ]; then
+    fail "$package: no $deb"
+    continue
+  fi
+  field() { dpkg-deb --field "$deb" "$1"; }
+  [ "$(field Package)" = "$package" ] || fail "$package: Package is '$(field Package)'"
+  [ "$(field Version)" = "$VERSION" ] || fail "$package: Version is '$(field Version)', not $VERSION"
+  [ "$(field Architecture)" = "$ARCH" ] || fail "$package: Architecture '$(field Architecture)'"
+  for name in Maintainer Section Priority Description; do
+    [ -n "$(field $name)" ] || fail "$package: no $name"
+  done
+  [ "$(field Description | wc -l)" -ge 3 ] || fail "$package: no long description"
+
+  # Exactly the expected files.
+  mkdir -p "$WORK/unpacked/$component"
+  dpkg-deb --extract "$deb" "$WORK/unpacked/$component"
+  dpkg-deb --extract "$deb" "$ROOT"
+  got=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort)
+  want=$(expected_files "$component" "$package" | sort)
+  if [ "$got" != "$want" ]; then
+    fail "$package holds other files than expected:"
+    diff <(echo "$want") <(echo "$got") | sed 's/^/    /'
+  fi
+  if dpkg-deb --contents "$deb" | awk '{print $2}' | grep -qv '^root/root$'; then
+    fail "$package: files not owned by root"
+  fi
+  grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+    "$WORK/unpacked/$component/usr/share/doc/$package/copyright" ||
+    fail "$package: copyright is not in the machine-readable format"
+
+  # Depends: every shared library that its programs link, by the package that
+  # holds it; the library's development files on exactly this version.
+  depends=$(field Depends)
+  depends_on=" $(sed 's/ ([^)]*)//g; s/,//g' <<<"$depends") "
+  while read -r elf; do
+    for needed in $(readelf -d "$elf" 2>/dev/null | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+      owner=$(owner_of "$needed")
+      if [ -z "$owner" ]; then
+        fail "$package: no installed package holds $needed"
+      elif [[ $depends_on != *" $owner "* ]]; then
+        fail "$package: ${elf#$WORK/unpacked/$component/} needs $needed ($owner), Depends: $depends"
+      fi
+    done
+  done < <(find "$WORK/unpacked/$component" -type f -exec sh -c \
+    'head -c 4 "$1" | grep -q "^.ELF" && echo "$1"' _ {} \;)
+
+  # No maintainer script: installing restarts, enables or starts nothing.
+  scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'preinst|postinst|prerm|postrm')
+  [ -z "$scripts" ] || fail "$package has maintainer scripts: $scripts"
+  pass "$package $VERSION: fields, files, Depends ($depends)"
+done
+
+# The library: its shlibs and symbols files, and the ldconfig trigger.
+if [ -n "${PACKAGE[runtime]:-}" ]; then
+  deb=$WORK/packages/${PACKAGE[runtime]}_${VERSION}_$ARCH.deb
+  dpkg-deb --control "$deb" "$WORK/control"
+  grep -qx "libinkband $SOVERSION ${PACKAGE[runtime]} (>= $VERSION)" "$WORK/control/shlibs" ||
+    fail "shlibs: $(cat "$WORK/control/shlibs")"
+  grep -qx "activate-noawait ldconfig" "$WORK/control/triggers" || fail "no ldconfig trigger"
+  exported=$(readelf --dyn-syms -W "$ROOT/$L/libinkband.so.$VERSION" |
+    awk '$5 == "GLOBAL" && $7 != "UND" {print $8}' | sort)
+  listed=$(sed -n 's/^ \([A-Za-z]*\)@Base .*/\1/p' "$WORK/control/symbols" | sort)
+  [ -n "$exported" ] && [ "$exported" = "$listed" ] ||
+    fail "the symbols file lists [$listed], the library exports [$exported]"
+  [ "$(dpkg-deb --field "$WORK/packages/${PACKAGE[development]}_${VERSION}_$ARCH.deb" Depends)" = \
+    "${PACKAGE[runtime]} (= $VERSION)" ] || fail "libinkband-dev does not depend on exactly $VERSION"
+fi
+
+# The versions as installed: library file and soname, header, tool, man pages.
+gzip -dc "$ROOT/usr/share/man/man1/inkband.1.gz" >"$WORK/inkband.1"
+if cmake -DVERSION="$VERSION" -DSOVERSION="$SOVERSION" \
+  -DLIBRARY="$ROOT/$L/libinkband.so.$VERSION" -DREADELF=readelf \
+  -DHEADER="$ROOT/usr/include/inkband/output.h" -DTOOL="$ROOT/usr/bin/inkband" \
+  -DMANPAGE="$WORK/inkband.1" -DPC_FILE="$ROOT/$L/pkgconfig/inkband.pc" \
+  -P "$SOURCE_DIR/tests/package/check_versions.cmake" >"$WORK/versions.log" 2>&1; then
+  pass "installed: library, soname, header, inkband --version, man page, inkband.pc say $VERSION"
+else
+  fail "installed versions:"
+  cat "$WORK/versions.log"
+fi
+if [ -n "${PACKAGE[app]:-}" ]; then
+  gzip -dc "$ROOT/usr/share/man/man1/inkband-printer-app.1.gz" | grep -q "^\.TH .*\"inkband $VERSION\"" ||
+    fail "the printer application's man page names another version"
+fi
+
+# The tool from the installed files.
+if "$ROOT/usr/bin/inkband" demo -o "$WORK/demo" >"$WORK/demo.log" 2>&1 &&
+  [ -s "$WORK/demo/demo.prn" ] && grep -q "sound" "$WORK/demo.log"; then
+  pass "installed inkband demo printed and inspected its page"
+else
+  fail "installed inkband demo:"
+  cat "$WORK/demo.log"
+fi
+
+# examples/print_sample.c through the installed inkband.pc, run against the
+# installed library: the golden streams.
+export PKG_CONFIG_LIBDIR=$ROOT/$L/pkgconfig PKG_CONFIG_PATH=
+if flags=$(pkg-config --cflags --libs inkband) &&
+  [ "$(pkg-config --modversion inkband)" = "$VERSION" ] &&
+  # shellcheck disable=SC2086
+  "$CC" -Wall -Werror "$SOURCE_DIR/examples/print_sample.c" -o "$WORK/print_sample" $flags \
+    -Wl,-rpath,"$ROOT/$L" 2>"$WORK/cc.log" &&
+  "$WORK/print_sample" "$WORK/streams" >/dev/null &&
+  cmp -s "$WORK/streams/sample-mode0.prn" "$SOURCE_DIR/tests/golden/sample-mode0.prn" &&
+  cmp -s "$WORK/streams/sample-mode1.prn" "$SOURCE_DIR/tests/golden/sample-mode1.prn"; then
+  pass "print_sample built through pkg-config ($flags) writes the golden streams"
+else
+  fail "print_sample through the installed pkg-config file"
+  cat "$WORK/cc.log"
+fi
+
+# The PPDs as CUPS would check them, their filter looked up in the root.
+if [ -n "${PACKAGE[cups]:-}" ]; then
+  if ! command -v cupstestppd >/dev/null 2>&1; then
+    fail "cupstestppd not found (cups-client)"
+  elif cupstestppd -R "$ROOT" "$ROOT"/usr/share/ppd/inkband/*.ppd >"$WORK/ppd.log" 2>&1 &&
+    [ "$(grep -c ': PASS$' "$WORK/ppd.log")" -eq 4 ]; then
+    pass "cupstestppd passes the four installed PPDs"
+  else
+    fail "cupstestppd:"
+    cat "$WORK/ppd.log"
+  fi
+fi
+
+# The printer application lists its drivers. Listing creates the system, so
+# its state goes to the work folder, it listens on 127.0.0.1 and a free port
+# only, and DNS-SD cannot reach the network.
+if [ -n "${PACKAGE[app]:-}" ]; then
+  port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+  port=$((20000 + RANDOM % 40000))
+  while port_in_use "$port"; do port=$((20000 + RANDOM % 40000)); done
+  mkdir -p "$WORK/app"
+  if SNAP_COMMON=$WORK/app DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent \
+    timeout 60 "$ROOT/usr/bin/inkband-printer-app" drivers -o listen-hostname=127.0.0.1 \
+    -o server-port="$port" -o log-file="$WORK/app/log" >"$WORK/drivers" 2>&1 &&
+    [ "$(grep -cE '^inkband_41[0-3] ' "$WORK/drivers")" -eq 4 ]; then
+    pass "installed inkband-printer-app lists its four drivers"
+  else
+    fail "inkband-printer-app drivers:"
+    cat "$WORK/drivers"
+  fi
+fi
+
+# lintian: no error; every tag it reports, at every level, explained in
+# docs/packaging.md.
+if command -v lintian >/dev/null 2>&1; then
+  lintian --display-info --display-experimental --pedantic --no-tag-display-limit \
+    "$WORK"/packages/*.deb >"$WORK/lintian.log" 2>&1
+  grep -E '^[EWIXP]: ' "$WORK/lintian.log" | sed 's/^/    /'
+  if grep -q '^E: ' "$WORK/lintian.log"; then fail "lintian reports errors"; fi
+  unexplained=0
+  for tag in $(sed -n 's/^[EWIXP]: [^ ]*: \([^ ]*\).*/\1/p' "$WORK/lintian.log" | sort -u); do
+    if ! grep -q "\`$tag\`" "$SOURCE_DIR/docs/packaging.md"; then
+      fail "lintian tag $tag is not explained in docs/packaging.md"
+      unexplained=1
+    fi
+  done
+  [ "$unexplained" -ne 0 ] || pass "lintian: no error, every finding explained in docs/packaging.md"
+else
+  fail "lintian not found (scripts/install-deps installs it)"
+fi
+
+if [ "$FAILURES" -ne 0 ]; then
+  echo "$FAILURES failures"
+  exit 1
+fi
+echo "all packages built, checked, installed and used"
