@@ -8,9 +8,9 @@
 
 #include <optional>
 
-#include "pages/print_job.h"
-#include "pages/random_page.h"
 #include "support/instrumented_blocks.h"
+#include "support/random_page.h"
+#include "support/test_host.h"
 
 namespace inkband::testing {
 namespace {
@@ -83,7 +83,7 @@ JobRun Play(const JobSettings& settings, const std::vector<Step>& steps, long fa
             AfterFailure after, int omit = -1) {
   JobRun run;
   {
-    PrintJob job(settings);
+    TestJob job(settings);
     EXPECT_TRUE(job.Ready());
     ResetBlockCounts();
     FailAllocation(failAt);

@@ -1,13 +1,13 @@
-// Limits of line intake: band bodies at the 16-bit length limit, line
-// numbers at the 32-bit limits, and arguments the host must not leave null.
+// Limits of line intake and page calls: band bodies at the 16-bit length
+// limit, lines longer than a slot, page calls in sequence and after a failed
+// page. Line numbers at the 32-bit limits and null arguments are one table
+// each in tests/reliability/hostile_host_test.cpp.
 #include <gtest/gtest.h>
-
-#include <climits>
 
 #include "inspect/stream_reader.h"
 #include "job/output_context.h"
-#include "pages/print_job.h"
 #include "support/instrumented_blocks.h"
+#include "support/test_host.h"
 
 namespace inkband::testing {
 namespace {
@@ -38,8 +38,8 @@ TEST(LineLimits, BandBodyUpTo65535BytesAndNotOneMore) {
   };
   const Bytes refusedLine = Unruly(3541);  // 2 + 3540 + 28 = 3570 bytes coded
   const Bytes lastLine = Unruly(3540);     // 2 + 3539 + 28 = 3569
-  PrintJob job(OnePlane());
-  PrintJob plain(OnePlane());  // the same page without the refused line
+  TestJob job(OnePlane());
+  TestJob plain(OnePlane());  // the same page without the refused line
   ASSERT_TRUE(job.Ready() && plain.Ready());
   ASSERT_EQ(job.StartPage(), OUTPUT_OK);
   ASSERT_EQ(plain.StartPage(), OUTPUT_OK);
@@ -73,7 +73,7 @@ TEST(LineLimits, BandBodyUpTo65535BytesAndNotOneMore) {
 TEST(LineLimits, LinesLongerThanASlotAreStoredWhole) {
   // Four-bit unpacked plane, 32767 pixels of 16 levels that no run shortens:
   // over 16 KB per coded line, four times the old 4096-byte slot.
-  PrintJob job(SevenPlanes());
+  TestJob job(SevenPlanes());
   ASSERT_TRUE(job.Ready());
   ASSERT_EQ(job.StartPage(), OUTPUT_OK);
   Bytes wide(16384);
@@ -100,97 +100,8 @@ TEST(LineLimits, LinesLongerThanASlotAreStoredWhole) {
   EXPECT_EQ(lines[3].length, 0u);
 }
 
-// Line numbers anywhere in the 32-bit range: each line is identified by its
-// one data byte and must land at its band and position.
-TEST(LineLimits, LineNumbersAtTheLimitsLandWhereTheRuleSays) {
-  struct Placed {
-    int32_t line;
-    int64_t band;
-    int position;
-  };
-  struct Case {
-    const char* name;
-    int16_t bandResolution;
-    std::vector<Placed> lines;
-  } cases[] = {
-      {"from 0 to the top",
-       600,
-       {{0, 0, 0}, {INT32_MAX, 134217727, 15}, {INT32_MIN, 134217728, 0}}},
-      {"first line at the top, 8-line bands", 300, {{INT32_MAX, 268435455, 7}}},
-      {"negative first line takes position 0", 600, {{-100, 0, 0}, {-50, 3, 2}}},
-      {"from the bottom to the top",
-       300,
-       {{INT32_MIN, 0, 0}, {INT32_MAX, 536870911, 7}, {INT32_MAX, 536870912, 0}}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    JobSettings settings = OnePlane();
-    settings.bandResolution = c.bandResolution;
-    PrintJob job(settings);
-    ASSERT_TRUE(job.Ready());
-    ASSERT_EQ(job.StartPage(), OUTPUT_OK);
-    for (size_t i = 0; i < c.lines.size(); ++i) {
-      ASSERT_EQ(job.Send(Line(c.lines[i].line, {{static_cast<uint8_t>(i + 1)}}, 8)), OUTPUT_OK);
-    }
-    ASSERT_EQ(job.EndPage(), OUTPUT_OK);
-    const host::StreamContents got = ReadBack(job.Stream());
-    ASSERT_FALSE(got.fault) << got.fault->problem << " at " << got.fault->offset;
-    const Bytes& stream = job.Stream();
-    std::vector<Placed> found;
-    int64_t announced = 0;
-    for (const host::StreamBand& band : got.pages.at(0).bands) {
-      announced += band.skipBefore;
-      const auto& lines = band.planes.at(0).lines;
-      for (size_t k = 0; k < lines.size(); ++k) {
-        if (lines[k].length == 0) continue;
-        ASSERT_EQ(lines[k].length, 2u);
-        const uint8_t id = stream[lines[k].offset + 1];
-        found.push_back({c.lines.at(id - 1u).line, band.number, static_cast<int>(k)});
-      }
-    }
-    ASSERT_EQ(found.size(), c.lines.size());
-    for (size_t i = 0; i < found.size(); ++i) {
-      EXPECT_EQ(found[i].line, c.lines[i].line) << i;
-      EXPECT_EQ(found[i].band, c.lines[i].band) << i;
-      EXPECT_EQ(found[i].position, c.lines[i].position) << i;
-    }
-    EXPECT_EQ(announced, got.pages[0].skippedBands);
-  }
-}
-
-TEST(LineLimits, NullArgumentsAreRefusedAndChangeNothing) {
-  PrintJob job(OnePlane());
-  PrintJob plain(OnePlane());
-  ASSERT_TRUE(job.Ready() && plain.Ready());
-  EXPECT_EQ(OutputInitPart(job.Handle(), nullptr), OUTPUT_REFUSED);
-  // Still no page open: a line is refused.
-  const Line inked(0, {{0x80}}, 8);
-  const LineInput line = inked.Input();
-  OutputList* list = nullptr;
-  EXPECT_EQ(OutputProduceTwo(job.Handle(), &line, &list), OUTPUT_REFUSED);
-  ASSERT_EQ(job.StartPage(), OUTPUT_OK);
-  ASSERT_EQ(plain.StartPage(), OUTPUT_OK);
-  EXPECT_EQ(OutputProduceTwo(job.Handle(), nullptr, &list), OUTPUT_REFUSED);
-  EXPECT_EQ(OutputProduceTwo(job.Handle(), &line, nullptr), OUTPUT_REFUSED);
-  EXPECT_EQ(list, nullptr);
-  EXPECT_EQ(OutputFlush(job.Handle(), nullptr), OUTPUT_REFUSED);
-  ASSERT_EQ(job.Send(line), OUTPUT_OK);
-  ASSERT_EQ(plain.Send(line), OUTPUT_OK);
-  ASSERT_EQ(job.EndPage(), OUTPUT_OK);
-  ASSERT_EQ(plain.EndPage(), OUTPUT_OK);
-  EXPECT_TRUE(SameStream(job.Stream(), plain.Stream()));
-
-  JobSettings formFeed = OnePlane();
-  formFeed.sequenceMode = 1;
-  PrintJob mode1(formFeed);
-  ASSERT_TRUE(mode1.Ready());
-  ASSERT_EQ(mode1.StartPage(), OUTPUT_OK);
-  EXPECT_EQ(OutputFormFeed(mode1.Handle(), nullptr, 0), OUTPUT_REFUSED);
-  EXPECT_EQ(mode1.EndPage(), OUTPUT_OK);  // the page is still open
-}
-
 TEST(LineLimits, PageCallsInSequence) {
-  PrintJob job(OnePlane());
+  TestJob job(OnePlane());
   ASSERT_TRUE(job.Ready());
   ASSERT_EQ(job.StartPage(), OUTPUT_OK);
   EXPECT_EQ(OutputProduce(job.Handle(), 0, 0), OUTPUT_OK);
@@ -208,7 +119,7 @@ TEST(LineLimits, PageCallsInSequence) {
 
   JobSettings formFeed = OnePlane();
   formFeed.sequenceMode = 1;
-  PrintJob mode1(formFeed);
+  TestJob mode1(formFeed);
   ASSERT_TRUE(mode1.Ready());
   ASSERT_EQ(mode1.StartPage(), OUTPUT_OK);
   ASSERT_EQ(mode1.Send(Line(0, {{0xC0}}, 8)), OUTPUT_OK);
@@ -224,7 +135,7 @@ TEST(LineLimits, PageCallsInSequence) {
 TEST(LineLimits, CloseReleasesLinksNoListAcknowledged) {
   BlockScope blocks;
   {
-    PrintJob job(SevenPlanes());
+    TestJob job(SevenPlanes());
     ASSERT_TRUE(job.Ready());
     ASSERT_EQ(job.StartPage(), OUTPUT_OK);
     std::vector<Bytes> planes(7, Bytes(3000, 0x33));
@@ -246,8 +157,8 @@ TEST(LineLimits, CloseReleasesLinksNoListAcknowledged) {
 
 TEST(LineLimits, APageThatEndedInFailureLeavesNoLineToTheNext) {
   JobSettings settings = SevenPlanes();
-  PrintJob job(settings);
-  PrintJob fresh(settings);
+  TestJob job(settings);
+  TestJob fresh(settings);
   ASSERT_TRUE(job.Ready() && fresh.Ready());
   ASSERT_EQ(job.StartPage(), OUTPUT_OK);
   std::vector<Bytes> dense(7, Bytes(3000, 0x21));
@@ -261,7 +172,7 @@ TEST(LineLimits, APageThatEndedInFailureLeavesNoLineToTheNext) {
   // The next page's first band holds only its own line.
   std::vector<Bytes> one(7);
   one[2] = {0x30};
-  for (PrintJob* j : {&job, &fresh}) {
+  for (TestJob* j : {&job, &fresh}) {
     j->ClearStream();
     ASSERT_EQ(j->StartPage(), OUTPUT_OK);
     ASSERT_EQ(j->Send(Line(0, one, 2)), OUTPUT_OK);

@@ -9,8 +9,8 @@
 #include "encode/dot_unpack.h"
 #include "encode/packbits_decode.h"
 #include "inspect/stream_reader.h"
-#include "pages/print_job.h"
-#include "pages/random_page.h"
+#include "support/random_page.h"
+#include "support/test_host.h"
 
 namespace inkband::testing {
 namespace {
@@ -59,7 +59,7 @@ TEST(RoundTrip, RandomPagesComeBackPixelForPixel) {
                    << "seed " << seed << ", media " << settings.mediaCode << ", quality "
                    << settings.qualityCode << ", mode " << settings.sequenceMode << ", resolution "
                    << settings.bandResolution);
-      PrintJob job(settings);
+      TestJob job(settings);
       ASSERT_TRUE(job.Ready());
       const int height = settings.sequenceMode == 1 || settings.bandResolution == 300 ? 8 : 16;
       std::vector<std::map<LineKey, Bytes>> sent;

@@ -4,7 +4,7 @@
 
 #include "encode/dot_pack.h"
 #include "encode/packbits.h"
-#include "pages/print_job.h"
+#include "support/test_host.h"
 
 namespace inkband::testing {
 namespace {
@@ -30,7 +30,7 @@ Bytes OneLineBody(const Bytes& stored, int pos, int height = 16) {
 }
 
 TEST(WorkedPage, OnePlanePageGivesHeaderThenOneBand) {
-  PrintJob job(OnePlane());
+  TestJob job(OnePlane());
   ASSERT_TRUE(job.Ready());
   ASSERT_EQ(job.StartPage(), OUTPUT_OK);
   ASSERT_EQ(job.Send(Line(0, {{0x00, 0xFF, 0x00, 0x00}}, 8)), OUTPUT_OK);
@@ -46,7 +46,7 @@ TEST(WorkedPage, OnePlanePageGivesHeaderThenOneBand) {
 }
 
 TEST(WorkedPage, FirstInkedLine40SkipsTwoBlankBands) {
-  PrintJob job(FourMonoPlanes());
+  TestJob job(FourMonoPlanes());
   ASSERT_TRUE(job.Ready());
   ASSERT_EQ(job.StartPage(), OUTPUT_OK);
   ASSERT_EQ(job.Send(Line(40, {{0x00, 0x80}, {}, {}, {}}, 8)), OUTPUT_OK);
@@ -75,7 +75,7 @@ TEST(WorkedPage, RCommandFollowsEachPagesMode) {
       {10, {}},
   };
   // One job, one page per mode: the mode is taken over at every page start.
-  PrintJob job(OnePlane());
+  TestJob job(OnePlane());
   ASSERT_TRUE(job.Ready());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -95,7 +95,7 @@ TEST(WorkedPage, RCommandFollowsEachPagesMode) {
 }
 
 TEST(WorkedPage, PagesWithoutInk) {
-  PrintJob job(OnePlane());
+  TestJob job(OnePlane());
   ASSERT_TRUE(job.Ready());
   // No producing call at all: not even the header.
   ASSERT_EQ(job.StartPage(), OUTPUT_OK);
@@ -111,7 +111,7 @@ TEST(WorkedPage, PagesWithoutInk) {
 }
 
 TEST(WorkedPage, SixteenLinesCompleteABandInTheSixteenthCall) {
-  PrintJob job(FourMonoPlanes());
+  TestJob job(FourMonoPlanes());
   ASSERT_TRUE(job.Ready());
   ASSERT_EQ(job.StartPage(), OUTPUT_OK);
   for (int32_t n = 0; n < 15; ++n) {
@@ -133,7 +133,7 @@ TEST(WorkedPage, SixteenLinesCompleteABandInTheSixteenthCall) {
 }
 
 TEST(WorkedPage, BlankBandsBetweenInkedBandsGiveOneSkipAndNoSecondColourList) {
-  PrintJob job(OnePlane());
+  TestJob job(OnePlane());
   ASSERT_TRUE(job.Ready());
   ASSERT_EQ(job.StartPage(), OUTPUT_OK);
   ASSERT_EQ(job.Send(Line(3, {{0x01}}, 8)), OUTPUT_OK);
@@ -149,7 +149,7 @@ TEST(WorkedPage, BlankBandsBetweenInkedBandsGiveOneSkipAndNoSecondColourList) {
 }
 
 TEST(WorkedPage, LinesThatDoNotAdvanceTakeTheNextPosition) {
-  PrintJob job(OnePlane());
+  TestJob job(OnePlane());
   ASSERT_TRUE(job.Ready());
   ASSERT_EQ(job.StartPage(), OUTPUT_OK);
   // 5, then 5 again, then 2 (going back), then 9: positions 5, 6, 7, 14.
@@ -186,7 +186,7 @@ TEST(WorkedPage, StoredLinesOfOneBitPlanes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PrintJob job(OnePlane());
+    TestJob job(OnePlane());
     ASSERT_TRUE(job.Ready());
     ASSERT_EQ(job.StartPage(), OUTPUT_OK);
     Line line(0, {c.data}, 8);
@@ -224,7 +224,7 @@ TEST(WorkedPage, StoredLinesOfFourBitPlanes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PrintJob job(SevenPlanes());
+    TestJob job(SevenPlanes());
     ASSERT_TRUE(job.Ready());
     ASSERT_EQ(job.StartPage(), OUTPUT_OK);
     std::vector<Bytes> planes(7);
@@ -247,7 +247,7 @@ TEST(WorkedPage, StoredLinesOfFourBitPlanes) {
 // holds byte 7 are four zero bytes, coded as one run, and the packer's output
 // follows, packed from byte 7 at its offset in the line.
 TEST(WorkedPage, PackedLineStartsWithTheZeroRunOfTheGroupsBeforeIt) {
-  PrintJob job(SevenPlanes());
+  TestJob job(SevenPlanes());
   ASSERT_TRUE(job.Ready());
   ASSERT_EQ(job.StartPage(), OUTPUT_OK);
   const Bytes data = {0, 0, 0, 0, 0, 0, 0, 0x50, 0x31, 0x24};

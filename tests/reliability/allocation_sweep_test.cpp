@@ -16,8 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "reliability/scripted_job.h"
 #include "support/instrumented_blocks.h"
+#include "support/scripted_job.h"
+#include "support/test_host.h"
 
 namespace inkband::reliability {
 namespace {
@@ -156,7 +157,8 @@ TEST(AllocationSweepJobs, ReachEveryCallThatAllocates) {
 INSTANTIATE_TEST_SUITE_P(Jobs, AllocationSweep,
                          ::testing::Range(0, static_cast<int>(Jobs().size())),
                          [](const ::testing::TestParamInfo<int>& param) {
-                           return TestNameOf(Jobs()[static_cast<size_t>(param.param)].name);
+                           return inkband::testing::TestName(
+                               Jobs()[static_cast<size_t>(param.param)].name);
                          });
 
 }  // namespace

@@ -21,8 +21,9 @@
 
 #include "inkband/output.h"
 #include "inspect/stream_reader.h"
-#include "reliability/scripted_job.h"
 #include "support/instrumented_blocks.h"
+#include "support/scripted_job.h"
+#include "support/test_host.h"
 
 namespace inkband::reliability {
 namespace {
@@ -237,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Range(0, static_cast<int>(sizeof(kJobs) / sizeof(kJobs[0]))),
                        ::testing::Values(Guard::kAfter, Guard::kBefore)),
     [](const ::testing::TestParamInfo<std::tuple<int, Guard>>& param) {
-      return TestNameOf(kJobs[std::get<0>(param.param)].name) +
+      return inkband::testing::TestName(kJobs[std::get<0>(param.param)].name) +
              (std::get<1>(param.param) == Guard::kAfter ? "_guard_after" : "_guard_before");
     });
 

@@ -18,6 +18,7 @@
 #include "inkband/output.h"
 #include "inspect/stream_reader.h"
 #include "support/instrumented_blocks.h"
+#include "support/test_host.h"
 
 namespace inkband::reliability {
 namespace {
@@ -28,11 +29,6 @@ constexpr int32_t kMax32 = std::numeric_limits<int32_t>::max();
 constexpr int16_t kMin16 = std::numeric_limits<int16_t>::min();
 constexpr int16_t kMax16 = std::numeric_limits<int16_t>::max();
 
-void Field(std::vector<uint8_t>& record, int offset, int16_t value) {
-  record[static_cast<size_t>(offset)] = static_cast<uint8_t>(static_cast<uint16_t>(value) & 0xff);
-  record[static_cast<size_t>(offset) + 1] = static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8);
-}
-
 struct Settings {
   int32_t modelCode;
   int16_t media, grey, quality;
@@ -42,9 +38,9 @@ struct Settings {
 
   std::vector<uint8_t> Record() const {
     std::vector<uint8_t> record(OUTPUT_PARAMS_SIZE, 0);
-    Field(record, 2, media);
-    Field(record, 16, grey);
-    Field(record, 94, quality);
+    testing::SetRecordField(record, testing::kMediaCodeField, media);
+    testing::SetRecordField(record, testing::kGreyModeField, grey);
+    testing::SetRecordField(record, testing::kQualityCodeField, quality);
     return record;
   }
 };
@@ -53,53 +49,11 @@ constexpr Settings kOnePlane{410, 7, 1, 15, 1, 1, 0};      // one 1-bit plane
 constexpr Settings kSixLevel{410, 0, 0, 0, 4, 6, 2};       // six planes; not decoded here
 constexpr Settings kFourSixLevel{410, 1, 0, 10, 4, 4, 2};  // four six-level planes
 
-// A job open between OutputInitPart and the end of its page, collecting
-// everything the host receives.
-class Job {
+// The test host's job, set up from these settings or from a raw record.
+class Job : public testing::TestJob {
  public:
   explicit Job(const Settings& settings, std::vector<uint8_t> record = {})
-      : record_(record.empty() ? settings.Record() : std::move(record)) {
-    EXPECT_EQ(OutputOpen(&handle_), OUTPUT_VERSION);
-    setUp_ = OutputInitTwo(&handle_, record_.data(), settings.modelCode);
-  }
-  ~Job() { OutputClose(&handle_); }
-
-  uint16_t setUp() const { return setUp_; }
-  OutputHandle* handle() { return &handle_; }
-  const std::vector<uint8_t>& stream() const { return stream_; }
-
-  uint16_t StartPage() { return OutputInitPart(&handle_, record_.data()); }
-
-  uint16_t Line(const LineInput& line) {
-    OutputList* list = nullptr;
-    const uint16_t r = OutputProduceTwo(&handle_, &line, &list);
-    if (r != OUTPUT_OK) return r;
-    Take(list);
-    return OutputComplete(&handle_, 0);
-  }
-
-  uint16_t EndPage(bool formFeed) {
-    OutputList* list = nullptr;
-    OutputResult* result = nullptr;
-    const uint16_t r =
-        formFeed ? OutputFormFeed(&handle_, &result, 0) : OutputFlush(&handle_, &list);
-    if (r != OUTPUT_OK) return r;
-    Take(formFeed ? result->list : list);
-    return OutputComplete(&handle_, 0);
-  }
-
- private:
-  void Take(const OutputList* list) {
-    for (uint16_t i = 0; i < list->count; ++i) {
-      stream_.insert(stream_.end(), list->entries[i].bytes,
-                     list->entries[i].bytes + list->entries[i].length);
-    }
-  }
-
-  std::vector<uint8_t> record_;
-  OutputHandle handle_ = nullptr;
-  uint16_t setUp_ = 0;
-  std::vector<uint8_t> stream_;
+      : TestJob(record.empty() ? settings.Record() : std::move(record), settings.modelCode) {}
 };
 
 // The pixels of each stored plane line, by position on the page (counted
@@ -188,7 +142,7 @@ TEST_P(PlaneLimits, PrintExactlyTheRangeThatFitsTheLine) {
   blocks::BlockScope scope;
   {
     Job job(s);
-    ASSERT_EQ(job.setUp(), OUTPUT_OK);
+    ASSERT_EQ(job.SetUpStatus(), OUTPUT_OK);
     ASSERT_EQ(job.StartPage(), OUTPUT_OK);
     const int levels = s.bitsPerPixel == 1 ? 2 : 6;
     std::vector<std::vector<uint8_t>> buffers;
@@ -206,12 +160,12 @@ TEST_P(PlaneLimits, PrintExactlyTheRangeThatFitsTheLine) {
       for (int p = 0; p < s.planes; ++p) {
         line.planes[p] = PlaneLine{buffers.back().data(), c.width, c.left, c.right};
       }
-      ASSERT_EQ(job.Line(line), OUTPUT_OK);
+      ASSERT_EQ(job.Send(line), OUTPUT_OK);
     }
-    ASSERT_EQ(job.EndPage(false), OUTPUT_OK);
+    ASSERT_EQ(job.EndPage(), OUTPUT_OK);
 
     // Line numbers rise one by one, so every printed line sits at its number.
-    const auto pages = DecodeStream(job.stream(), s);
+    const auto pages = DecodeStream(job.Stream(), s);
     ASSERT_EQ(pages.size(), 1u);
     auto it = pages[0].begin();
     int32_t line = 0;
@@ -250,7 +204,11 @@ struct NumberCase {
   const char* what;
   std::vector<int32_t> numbers;
   std::vector<int64_t> positions;  // where each line lands on the page
+  int16_t bandResolution = 600;    // 300: 8-line bands
 };
+
+// Line numbers anywhere in the 32-bit range, in 16- and 8-line bands: each
+// line lands at its band and position.
 
 TEST(LineNumbers, AtTheLimitsLandWhereTheRuleSays) {
   const std::vector<NumberCase> cases = {
@@ -267,23 +225,32 @@ TEST(LineNumbers, AtTheLimitsLandWhereTheRuleSays) {
        {kMin32, kMax32, kMin32, kMax32},
        {0, int64_t{kMax32} - kMin32, int64_t{kMax32} - kMin32 + 1,
         2 * (int64_t{kMax32} - kMin32) + 1}},
+      {"from 0 to the largest and over it", {0, kMax32, kMin32}, {0, kMax32, int64_t{kMax32} + 1}},
+      {"negative first line takes position 0", {-100, -50}, {0, 50}},
+      {"largest first, 8-line bands", {kMax32}, {kMax32}, 300},
+      {"most negative to the largest twice, 8-line bands",
+       {kMin32, kMax32, kMax32},
+       {0, int64_t{kMax32} - kMin32, int64_t{kMax32} - kMin32 + 1},
+       300},
   };
   for (const NumberCase& c : cases) {
     SCOPED_TRACE(c.what);
     blocks::BlockScope scope;
     {
-      Job job(kOnePlane);
-      ASSERT_EQ(job.setUp(), OUTPUT_OK);
+      std::vector<uint8_t> record = kOnePlane.Record();
+      testing::SetRecordField(record, testing::kBandResolutionField, c.bandResolution);
+      Job job(kOnePlane, record);
+      ASSERT_EQ(job.SetUpStatus(), OUTPUT_OK);
       ASSERT_EQ(job.StartPage(), OUTPUT_OK);
       const uint8_t pixels[2] = {0x81, 0x80};
       for (int32_t n : c.numbers) {
         LineInput line{};
         line.lineNumber = n;
         line.planes[0] = PlaneLine{pixels, 16, 0, 0};
-        ASSERT_EQ(job.Line(line), OUTPUT_OK) << n;
+        ASSERT_EQ(job.Send(line), OUTPUT_OK) << n;
       }
-      ASSERT_EQ(job.EndPage(false), OUTPUT_OK);
-      const auto pages = DecodeStream(job.stream(), kOnePlane);
+      ASSERT_EQ(job.EndPage(), OUTPUT_OK);
+      const auto pages = DecodeStream(job.Stream(), kOnePlane);
       ASSERT_EQ(pages.size(), 1u);
       std::vector<int64_t> positions;
       for (const auto& [position, planes] : pages[0]) positions.push_back(position);
@@ -337,9 +304,9 @@ TEST(SettingsRecord, EveryInterpretedFieldAtExtremeValues) {
     blocks::BlockScope scope;
     {
       std::vector<uint8_t> record = kOnePlane.Record();
-      Field(record, c.offset, c.value);
+      testing::SetRecordField(record, c.offset, c.value);
       Job job(kOnePlane, record);
-      ASSERT_EQ(job.setUp(), c.setUp);
+      ASSERT_EQ(job.SetUpStatus(), c.setUp);
       if (c.setUp != OUTPUT_OK) continue;
       const bool modeOne = c.offset == 26 && c.value == 1;
       ASSERT_EQ(job.StartPage(), OUTPUT_OK);
@@ -348,16 +315,16 @@ TEST(SettingsRecord, EveryInterpretedFieldAtExtremeValues) {
       LineInput line{};
       for (int p = 0; p < OUTPUT_MAX_PLANES; ++p)
         line.planes[p] = PlaneLine{pixels.data(), 16, 0, 0};
-      ASSERT_EQ(job.Line(line), OUTPUT_OK);
-      ASSERT_EQ(job.EndPage(modeOne), OUTPUT_OK);
+      ASSERT_EQ(job.Send(line), OUTPUT_OK);
+      ASSERT_EQ(job.EndPage(), OUTPUT_OK);
       if (modeOne) {
         OutputList* list = nullptr;
-        ASSERT_EQ(OutputFlush(job.handle(), &list), OUTPUT_OK);
+        ASSERT_EQ(OutputFlush(job.Handle(), &list), OUTPUT_OK);
         EXPECT_EQ(list->count, 0);
-        ASSERT_EQ(OutputComplete(job.handle(), 0), OUTPUT_OK);
+        ASSERT_EQ(OutputComplete(job.Handle(), 0), OUTPUT_OK);
       }
       const auto contents =
-          inkband::host::ReadCommandStream(job.stream().data(), job.stream().size());
+          inkband::host::ReadCommandStream(job.Stream().data(), job.Stream().size());
       ASSERT_FALSE(contents.fault) << contents.fault->problem;
       ASSERT_EQ(contents.pages.size(), 1u);
       EXPECT_EQ(contents.pages[0].colours, c.colours);
@@ -373,17 +340,17 @@ TEST(SettingsRecord, FourPlaneOverrideAtExtremeValues) {
   for (int16_t x : {kMin16, int16_t{-1}, int16_t{0}, int16_t{1}, int16_t{300}, kMax16}) {
     SCOPED_TRACE(x);
     std::vector<uint8_t> record = kSixLevel.Record();
-    Field(record, 108, x);
+    testing::SetRecordField(record, testing::kFourPlaneOverrideField, x);
     Job job(kSixLevel, record);
-    ASSERT_EQ(job.setUp(), OUTPUT_OK);
+    ASSERT_EQ(job.SetUpStatus(), OUTPUT_OK);
     ASSERT_EQ(job.StartPage(), OUTPUT_OK);
     const uint8_t pixels[3] = {0x12, 0x34, 0x50};
     LineInput line{};
     for (int p = 0; p < OUTPUT_MAX_PLANES; ++p) line.planes[p] = PlaneLine{pixels, 6, 0, 0};
-    ASSERT_EQ(job.Line(line), OUTPUT_OK);
-    ASSERT_EQ(job.EndPage(false), OUTPUT_OK);
+    ASSERT_EQ(job.Send(line), OUTPUT_OK);
+    ASSERT_EQ(job.EndPage(), OUTPUT_OK);
     const auto contents =
-        inkband::host::ReadCommandStream(job.stream().data(), job.stream().size());
+        inkband::host::ReadCommandStream(job.Stream().data(), job.Stream().size());
     ASSERT_EQ(contents.pages.size(), 1u);
     EXPECT_EQ(contents.pages[0].colours, x == 0 ? "CMYKcm" : "CMYK");
   }
@@ -405,7 +372,7 @@ TEST(SettingsRecord, OnlyTheLowHalfOfTheModelCodeSlotCounts) {
     s.modelCode = c.slot;
     {
       Job job(s);
-      EXPECT_EQ(job.setUp(), c.result);
+      EXPECT_EQ(job.SetUpStatus(), c.result);
     }
     EXPECT_EQ(blocks::LiveBlocks(), 0);
   }
@@ -490,7 +457,7 @@ Transcript RunWithNullCalls(bool modeOne, bool interject) {
     }
   };
   std::vector<uint8_t> record = kFourSixLevel.Record();
-  Field(record, 26, modeOne ? 1 : 0);
+  testing::SetRecordField(record, testing::kSequenceModeField, modeOne ? 1 : 0);
   before();
   t.results.push_back(OutputOpen(&handle));
   before();
@@ -583,16 +550,16 @@ TEST(Contexts, InterleavedJobsGiveTheirOwnStreams) {
                     static_cast<int16_t>(bytes.size() * 8 / static_cast<size_t>(s.bitsPerPixel)),
                     static_cast<int16_t>(p), 0};
     }
-    return job.Line(line);
+    return job.Send(line);
   };
   auto alone = [&](const Settings& s, const std::vector<std::vector<uint8_t>>& data) {
     Job job(s);
-    EXPECT_EQ(job.setUp(), OUTPUT_OK);
+    EXPECT_EQ(job.SetUpStatus(), OUTPUT_OK);
     EXPECT_EQ(job.StartPage(), OUTPUT_OK);
     for (int32_t n = 0; n < 40; ++n)
       EXPECT_EQ(send(job, s, data[static_cast<size_t>(n)], n), OUTPUT_OK);
-    EXPECT_EQ(job.EndPage(false), OUTPUT_OK);
-    return job.stream();
+    EXPECT_EQ(job.EndPage(), OUTPUT_OK);
+    return job.Stream();
   };
   const std::vector<uint8_t> first = alone(kOnePlane, firstLines);
   const std::vector<uint8_t> second = alone(kFourSixLevel, secondLines);
@@ -600,18 +567,18 @@ TEST(Contexts, InterleavedJobsGiveTheirOwnStreams) {
 
   Job a(kOnePlane);
   Job b(kFourSixLevel);
-  ASSERT_EQ(a.setUp(), OUTPUT_OK);
-  ASSERT_EQ(b.setUp(), OUTPUT_OK);
+  ASSERT_EQ(a.SetUpStatus(), OUTPUT_OK);
+  ASSERT_EQ(b.SetUpStatus(), OUTPUT_OK);
   ASSERT_EQ(a.StartPage(), OUTPUT_OK);
   ASSERT_EQ(b.StartPage(), OUTPUT_OK);
   for (int32_t n = 0; n < 40; ++n) {
     ASSERT_EQ(send(a, kOnePlane, firstLines[static_cast<size_t>(n)], n), OUTPUT_OK);
     ASSERT_EQ(send(b, kFourSixLevel, secondLines[static_cast<size_t>(n)], n), OUTPUT_OK);
   }
-  ASSERT_EQ(b.EndPage(false), OUTPUT_OK);
-  ASSERT_EQ(a.EndPage(false), OUTPUT_OK);
-  EXPECT_EQ(a.stream(), first);
-  EXPECT_EQ(b.stream(), second);
+  ASSERT_EQ(b.EndPage(), OUTPUT_OK);
+  ASSERT_EQ(a.EndPage(), OUTPUT_OK);
+  EXPECT_EQ(a.Stream(), first);
+  EXPECT_EQ(b.Stream(), second);
 }
 
 }  // namespace

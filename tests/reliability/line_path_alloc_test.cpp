@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "inkband/output.h"
-#include "reliability/scripted_job.h"
 #include "support/instrumented_blocks.h"
+#include "support/scripted_job.h"
+#include "support/test_host.h"
 
 namespace inkband::reliability {
 namespace {
@@ -181,7 +182,8 @@ TEST_P(LinePath, OnlyABandBiggerThanTheFirstBufferAllocates) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LinePath, ::testing::Range(0, static_cast<int>(Jobs().size())),
                          [](const ::testing::TestParamInfo<int>& param) {
-                           return TestNameOf(Jobs()[static_cast<size_t>(param.param)].name);
+                           return inkband::testing::TestName(
+                               Jobs()[static_cast<size_t>(param.param)].name);
                          });
 
 }  // namespace

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "job/output_context.h"
-#include "pages/print_job.h"
 #include "stream/band_flush.h"
 #include "stream/command_chain.h"
 #include "stream/printer_commands.h"
 #include "support/instrumented_blocks.h"
+#include "support/test_host.h"
 
 namespace inkband::testing {
 namespace {
@@ -18,7 +18,7 @@ namespace {
 class ChainFixture : public ::testing::Test {
  protected:
   void SetUpJob(const JobSettings& settings) {
-    job_ = std::make_unique<PrintJob>(settings);
+    job_ = std::make_unique<TestJob>(settings);
     ASSERT_TRUE(job_->Ready());
     context_ = job_->Context();
     ResetChain(context_);
@@ -38,7 +38,7 @@ class ChainFixture : public ::testing::Test {
     return n;
   }
 
-  std::unique_ptr<PrintJob> job_;
+  std::unique_ptr<TestJob> job_;
   OutputContext* context_ = nullptr;
 };
 

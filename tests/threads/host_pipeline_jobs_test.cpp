@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "tool/tool_test_support.h"
+#include "support/pipeline_host.h"
 
 namespace inkband::host::testing {
 namespace {

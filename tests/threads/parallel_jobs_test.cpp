@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "pages/print_job.h"
-#include "pages/random_page.h"
+#include "support/random_page.h"
+#include "support/test_host.h"
 
 namespace inkband::testing {
 namespace {
@@ -44,7 +44,7 @@ std::vector<JobPlan> MakePlans(uint32_t seed) {
 // The whole job: set-up, every page, the job's end. The stream, or empty
 // with a note in failure when a call refused.
 Bytes RunJob(const JobPlan& plan, std::string& failure) {
-  PrintJob job(plan.settings);
+  TestJob job(plan.settings);
   if (!job.Ready()) {
     failure = "set-up refused";
     return {};

@@ -16,8 +16,8 @@
 #include "image/image_pnm.h"
 #include "image/image_reader.h"
 #include "image/test_chart.h"
+#include "support/pipeline_host.h"
 #include "test_image_writers.h"
-#include "tool_test_support.h"
 
 namespace inkband::host::testing {
 namespace {

@@ -30,8 +30,8 @@
 #include "image/image_pnm.h"
 #include "image/image_reader.h"
 #include "image/image_sequence.h"
+#include "support/pipeline_host.h"
 #include "test_image_writers.h"
-#include "tool_test_support.h"
 
 namespace inkband::host::testing {
 namespace {

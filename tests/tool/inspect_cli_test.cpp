@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "image/image_pnm.h"
+#include "support/pipeline_host.h"
 #include "tool_runner.h"
-#include "tool_test_support.h"
 
 namespace inkband::host::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "inspect/stream_inspector.h"
-#include "tool_test_support.h"
+#include "support/pipeline_host.h"
 
 namespace inkband::host::testing {
 namespace {

@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "image/image_png.h"
+#include "support/pipeline_host.h"
 #include "tool_runner.h"
-#include "tool_test_support.h"
 
 namespace inkband::host::testing {
 namespace {

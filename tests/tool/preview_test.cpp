@@ -10,7 +10,7 @@
 #include "inspect/ink_preview.h"
 #include "inspect/preview_renderer.h"
 #include "inspect/stream_inspector.h"
-#include "tool_test_support.h"
+#include "support/pipeline_host.h"
 
 namespace inkband::host::testing {
 namespace {

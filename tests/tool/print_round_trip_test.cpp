@@ -9,7 +9,7 @@
 
 #include "image/host_error.h"
 #include "inspect/stream_inspector.h"
-#include "tool_test_support.h"
+#include "support/pipeline_host.h"
 
 namespace inkband::host::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tool_test_support.h"
+#include "support/pipeline_host.h"
 
 namespace inkband::host::testing {
 namespace {

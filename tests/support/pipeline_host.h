@@ -1,5 +1,6 @@
-// Shared by the tool's tests: printing images through the pipeline while
-// recording the plane lines it hands to the library, and test images.
+// The host of the print pipeline for tests (the tool's, the threads'):
+// printing images through host::PrintJob while recording the plane lines it
+// hands to the library, and test images.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "print/job_settings.h"
 #include "print/plane_rasters.h"
 #include "print/print_pipeline.h"
+#include "support/test_host.h"
 
 namespace inkband::host::testing {
 
@@ -30,14 +32,8 @@ struct JobCase {
   int rCommand = 0;
 };
 
-// The case's name as a test name: letters and digits, the rest underscores.
-inline std::string CaseName(const JobCase& c) {
-  std::string name = c.name;
-  for (char& ch : name) {
-    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  }
-  return name;
-}
+// The case's name as a test name.
+inline std::string CaseName(const JobCase& c) { return inkband::testing::TestName(c.name); }
 
 inline JobSettings SettingsOf(const JobCase& c) {
   JobSettings s;

@@ -1,7 +1,8 @@
 // Scripted print jobs for the reliability tests: the settings, the pages and
 // every line with its plane data, run through the exported calls by a host
-// that records each call's result and output and reacts to failures the way
-// a careful host would.
+// that records each call's result, allocations and output and reacts to
+// failures the way a careful host would. Records and lists as in
+// test_host.h.
 #pragma once
 
 #include <cstdint>
@@ -73,10 +74,6 @@ JobRun RunJob(const ScriptJob& job, OnFailure onFailure);
 // band heights, several pages, bands that fill several chain buffers and
 // large raster skips.
 std::vector<ScriptJob> SweepJobs();
-
-// A job name made fit to name a parameterised test: every character that is
-// not a letter or a digit becomes '_'.
-std::string TestNameOf(std::string name);
 
 // Deterministic pixel data: inked pixels of valid levels for the plane.
 class PixelSource {

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "pages/print_job.h"
+#include "support/test_host.h"
 
 namespace inkband::testing {
 

@@ -1,20 +1,18 @@
-#include "reliability/scripted_job.h"
+#include "support/scripted_job.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 
 #include "support/instrumented_blocks.h"
+#include "support/test_host.h"
 
 namespace inkband::reliability {
 
 namespace blocks = inkband::testing;
 
 void ScriptJob::SetField(int offset, int16_t value) {
-  settings[static_cast<size_t>(offset)] = static_cast<uint8_t>(static_cast<uint16_t>(value) & 0xff);
-  settings[static_cast<size_t>(offset) + 1] =
-      static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8);
+  testing::SetRecordField(settings, offset, value);
 }
 
 int LevelsOf(const ScriptJob& job, int plane) {
@@ -104,10 +102,7 @@ class Host {
   void Take(const OutputList* list) {
     if (list == nullptr) return Problem(run_.calls.back().name + " handed back no list");
     std::vector<uint8_t>& out = run_.calls.back().output;
-    for (uint16_t i = 0; i < list->count; ++i) {
-      const OutputChunk& chunk = list->entries[i];
-      out.insert(out.end(), chunk.bytes, chunk.bytes + chunk.length);
-    }
+    out = testing::ListBytes(list);
     run_.stream.insert(run_.stream.end(), out.begin(), out.end());
   }
 
@@ -144,8 +139,7 @@ class Host {
   bool Page(size_t p) {
     const ScriptPage& page = job_.pages[p];
     std::vector<uint8_t> settings = job_.settings;
-    settings[160] = static_cast<uint8_t>(static_cast<uint16_t>(page.rCommandMode) & 0xff);
-    settings[161] = static_cast<uint8_t>(static_cast<uint16_t>(page.rCommandMode) >> 8);
+    testing::SetRecordField(settings, testing::kRCommandModeField, page.rCommandMode);
     const std::string where = "page " + std::to_string(p + 1);
     if (!Call("OutputInitPart " + where, OUTPUT_OK, 0,
               [&] { return OutputInitPart(&handle_, settings.data()); })) {
@@ -216,12 +210,12 @@ ScriptJob MakeJob(const std::string& name, int32_t modelCode, int16_t media, int
   ScriptJob job;
   job.name = name;
   job.modelCode = modelCode;
-  job.SetField(2, media);
-  job.SetField(16, grey);
-  job.SetField(22, eightLines ? 300 : 600);
-  job.SetField(26, modeOne ? 1 : 0);
-  job.SetField(94, quality);
-  job.SetField(108, fourPlanes);
+  job.SetField(testing::kMediaCodeField, media);
+  job.SetField(testing::kGreyModeField, grey);
+  job.SetField(testing::kBandResolutionField, eightLines ? 300 : 600);
+  job.SetField(testing::kSequenceModeField, modeOne ? 1 : 0);
+  job.SetField(testing::kQualityCodeField, quality);
+  job.SetField(testing::kFourPlaneOverrideField, fourPlanes);
   job.modeOne = modeOne;
   job.bandHeight = modeOne || eightLines ? 8 : 16;
   job.planeCount = planeCount;
@@ -359,13 +353,6 @@ std::vector<ScriptJob> SweepJobs() {
     jobs.push_back(job);
   }
   return jobs;
-}
-
-std::string TestNameOf(std::string name) {
-  for (char& c : name) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  }
-  return name;
 }
 
 }  // namespace inkband::reliability

@@ -1,13 +1,18 @@
-// A print job driven through the exported calls, for tests: it opens and sets
-// up a context, hands over lines and ends pages, and collects every byte the
-// library hands back, acknowledging each list as a host would.
+// The test host of the ten calls: settings records, plane lines, and a job
+// (TestJob) driven through the exported calls as a host drives it. It opens
+// and sets up a context, hands over lines and ends pages, and collects every
+// byte the library hands back, acknowledging each list. The scripted jobs of
+// the reliability tests (scripted_job.h) and the C sample host (sample_job.h)
+// build on the same records; the print pipeline's host is pipeline_host.h.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "inkband/output.h"
@@ -15,6 +20,35 @@
 namespace inkband::testing {
 
 using Bytes = std::vector<uint8_t>;
+
+// A case's name made fit to name a parameterised test: every character that
+// is not a letter or a digit becomes '_'.
+inline std::string TestName(std::string name) {
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+// Byte offsets of the settings record's interpreted fields (little-endian
+// 16-bit values), for tests that write a raw record.
+inline constexpr int kMediaCodeField = 2;
+inline constexpr int kGreyModeField = 16;
+inline constexpr int kBandResolutionField = 22;
+inline constexpr int kSequenceModeField = 26;
+inline constexpr int kQualityCodeField = 94;
+inline constexpr int kFourPlaneOverrideField = 108;
+inline constexpr int kRCommandModeField = 160;
+
+inline void SetRecordField(std::vector<uint8_t>& record, int offset, int16_t value) {
+  const auto bits = static_cast<uint16_t>(value);
+  record[static_cast<size_t>(offset)] = static_cast<uint8_t>(bits & 0xff);
+  record[static_cast<size_t>(offset) + 1] = static_cast<uint8_t>(bits >> 8);
+}
+inline int16_t RecordField(const std::vector<uint8_t>& record, int offset) {
+  return static_cast<int16_t>(record[static_cast<size_t>(offset)] |
+                              record[static_cast<size_t>(offset) + 1] << 8);
+}
 
 // Settings record with the interpreted fields set.
 struct JobSettings {
@@ -106,23 +140,30 @@ struct Line {
   }
 };
 
-class PrintJob {
+class TestJob {
  public:
-  explicit PrintJob(const JobSettings& settings) : settings_(settings) {
-    openStatus_ = OutputOpen(&handle_);
-    if (openStatus_ != OUTPUT_VERSION) return;
+  explicit TestJob(const JobSettings& settings) : settings_(settings) {
     const OutputParams record = settings.Record();
-    setUpStatus_ = OutputInitTwo(&handle_, &record, settings.modelCode);
+    record_.assign(reinterpret_cast<const uint8_t*>(&record),
+                   reinterpret_cast<const uint8_t*>(&record) + sizeof record);
+    OpenAndSetUp(settings.modelCode);
   }
-  ~PrintJob() { OutputClose(&handle_); }
-  PrintJob(const PrintJob&) = delete;
-  PrintJob& operator=(const PrintJob&) = delete;
+  // A job from a raw settings record (OUTPUT_PARAMS_SIZE bytes), whatever
+  // its fields hold; the sequence-mode field says how pages end.
+  TestJob(std::vector<uint8_t> record, int32_t modelCode) : record_(std::move(record)) {
+    settings_.sequenceMode = RecordField(record_, kSequenceModeField);
+    OpenAndSetUp(modelCode);
+  }
+  ~TestJob() { OutputClose(&handle_); }
+  TestJob(const TestJob&) = delete;
+  TestJob& operator=(const TestJob&) = delete;
 
   bool Ready() const { return openStatus_ == OUTPUT_VERSION && setUpStatus_ == OUTPUT_OK; }
+  uint16_t SetUpStatus() const { return setUpStatus_; }
   OutputHandle* Handle() { return &handle_; }
   OutputContext* Context() { return handle_; }
 
-  uint16_t StartPage() { return StartPage(settings_); }
+  uint16_t StartPage() { return OutputInitPart(&handle_, record_.data()); }
   uint16_t StartPage(const JobSettings& page) {
     const OutputParams record = page.Record();
     return OutputInitPart(&handle_, &record);
@@ -166,6 +207,12 @@ class PrintJob {
   void ClearStream() { stream_.clear(); }
 
  private:
+  void OpenAndSetUp(int32_t modelCode) {
+    openStatus_ = OutputOpen(&handle_);
+    if (openStatus_ != OUTPUT_VERSION) return;
+    setUpStatus_ = OutputInitTwo(&handle_, record_.data(), modelCode);
+  }
+
   void Take(const OutputList* list) {
     last_ = ListBytes(list);
     lastCount_ = list->count;
@@ -174,6 +221,7 @@ class PrintJob {
   }
 
   JobSettings settings_;
+  std::vector<uint8_t> record_;
   OutputHandle handle_ = nullptr;
   uint16_t openStatus_ = 0;
   uint16_t setUpStatus_ = 0;
