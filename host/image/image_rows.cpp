@@ -56,13 +56,12 @@ ScaledRows::ScaledRows(ImageRows& source, int width, int height)
     rows = std::max<int64_t>(rows, 1);
   }
   SetShape(width, static_cast<int>(rows), source.format());
-  firstColumn_.resize(static_cast<size_t>(width));
-  lastColumn_.resize(static_cast<size_t>(width));
+  std::vector<std::pair<int, int>> columns(static_cast<size_t>(width));
   for (int x = 0; x < width; ++x) {
-    const size_t column = static_cast<size_t>(x);
-    SourceRange(x, width, source.width(), firstColumn_[column], lastColumn_[column]);
+    auto& [first, last] = columns[static_cast<size_t>(x)];
+    SourceRange(x, width, source.width(), first, last);
   }
-  sums_.resize(RowBytes());
+  box_.emplace(std::move(columns), static_cast<size_t>(Channels(format())));
   last_.resize(source.RowBytes());
   row_.resize(RowBytes());
 }
@@ -77,28 +76,8 @@ const uint8_t* ScaledRows::SourceRow(int sy) {
 const uint8_t* ScaledRows::DecodeRow(int y) {
   int y0, y1;
   SourceRange(y, height(), source_.height(), y0, y1);
-  const size_t channels = static_cast<size_t>(Channels(format()));
-  const size_t columns = static_cast<size_t>(width());
-  std::fill(sums_.begin(), sums_.end(), 0);
-  for (int sy = y0; sy < y1; ++sy) {
-    const uint8_t* src = SourceRow(sy);
-    for (size_t x = 0; x < columns; ++x) {
-      const size_t first = static_cast<size_t>(firstColumn_[x]);
-      const size_t last = static_cast<size_t>(lastColumn_[x]);
-      for (size_t c = 0; c < channels; ++c) {
-        uint32_t sum = 0;
-        for (size_t sx = first; sx < last; ++sx) sum += src[sx * channels + c];
-        sums_[x * channels + c] += sum;
-      }
-    }
-  }
-  for (size_t x = 0; x < columns; ++x) {
-    const uint32_t n = static_cast<uint32_t>((y1 - y0) * (lastColumn_[x] - firstColumn_[x]));
-    for (size_t c = 0; c < channels; ++c) {
-      const size_t i = x * channels + c;
-      row_[i] = static_cast<uint8_t>((sums_[i] + n / 2) / n);
-    }
-  }
+  for (int sy = y0; sy < y1; ++sy) box_->Add(SourceRow(sy));
+  box_->Finish(row_.data());
   return row_.data();
 }
 

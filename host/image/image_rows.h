@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "image/box_filter.h"
 #include "image/colour_tag.h"
 #include "image/raster_image.h"
 
@@ -111,9 +113,8 @@ class ScaledRows final : public ImageRows {
 
   ImageRows& source_;
   std::string name_;
-  std::vector<int> firstColumn_, lastColumn_;  // source columns of each output column
-  std::vector<uint32_t> sums_;                 // one output row's sums
-  std::vector<uint8_t> last_;                  // the source row read last
+  std::optional<BoxFilter> box_;  // the source columns of each output column
+  std::vector<uint8_t> last_;     // the source row read last
   std::vector<uint8_t> row_;
 };
 

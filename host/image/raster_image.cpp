@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "image/box_filter.h"
 #include "image/host_error.h"
 #include "image/image_rows.h"
 
@@ -36,21 +37,16 @@ RasterImage ShrinkBy(const RasterImage& image, int factor) {
   const int width = std::max(1, (image.width + factor - 1) / factor);
   const int height = std::max(1, (image.height + factor - 1) / factor);
   RasterImage out(width, height, image.format);
-  const int channels = Channels(image.format);
+  std::vector<std::pair<int, int>> columns;
+  for (int x = 0; x < width; ++x) {
+    columns.emplace_back(x * factor, std::min(image.width, x * factor + factor));
+  }
+  BoxFilter box(std::move(columns), static_cast<size_t>(Channels(image.format)));
   for (int y = 0; y < height; ++y) {
-    const int y0 = y * factor, y1 = std::min(image.height, y0 + factor);
-    for (int x = 0; x < width; ++x) {
-      const int x0 = x * factor, x1 = std::min(image.width, x0 + factor);
-      for (int c = 0; c < channels; ++c) {
-        uint32_t sum = 0;
-        for (int sy = y0; sy < y1; ++sy) {
-          const uint8_t* src = image.Row(sy);
-          for (int sx = x0; sx < x1; ++sx) sum += src[sx * channels + c];
-        }
-        const uint32_t n = static_cast<uint32_t>((y1 - y0) * (x1 - x0));
-        out.Row(y)[x * channels + c] = static_cast<uint8_t>((sum + n / 2) / n);
-      }
+    for (int sy = y * factor; sy < std::min(image.height, y * factor + factor); ++sy) {
+      box.Add(image.Row(sy));
     }
+    box.Finish(out.Row(y));
   }
   return out;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "image/hex_text.h"
 #include "inspect/printable_text.h"
 
 namespace inkband::host {
@@ -18,12 +19,6 @@ std::string Format(const char* format, double value) {
   return text;
 }
 
-std::string Hex(int value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%02x", static_cast<unsigned>(value));
-  return text;
-}
-
 std::string Count(size_t count, const char* singular) {
   return Counted(static_cast<int64_t>(count), singular);
 }
@@ -36,11 +31,12 @@ std::string Counted(int64_t count, const char* singular, const char* plural) {
 }
 
 std::string FormatPageText(const PageReport& page) {
-  std::string out = "page " + std::to_string(page.number) + " at byte " +
-                    std::to_string(page.offset) + ": " + Count(page.bytes, "byte") + ", " +
-                    Counted(page.commands, "command") + ", " + std::to_string(page.bandHeight) +
-                    "-line bands, ESC ( r " +
-                    (page.rCommand < 0 ? std::string("absent") : Hex(page.rCommand)) + "\n";
+  std::string out =
+      "page " + std::to_string(page.number) + " at byte " + std::to_string(page.offset) + ": " +
+      Count(page.bytes, "byte") + ", " + Counted(page.commands, "command") + ", " +
+      std::to_string(page.bandHeight) + "-line bands, ESC ( r " +
+      (page.rCommand < 0 ? std::string("absent") : HexValue(static_cast<unsigned>(page.rCommand))) +
+      "\n";
   out += "  bands: " + std::to_string(page.bandsWritten) + " written, " +
          std::to_string(page.bandsSkipped) + " skipped; " + Counted(page.lines, "line") +
          ", widest " + Counted(page.lineBytes, "pixel byte") + "\n";

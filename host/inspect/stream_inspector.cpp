@@ -1,11 +1,11 @@
 #include "inspect/stream_inspector.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "config/job_format.h"
 #include "encode/dot_unpack.h"
 #include "encode/packbits_decode.h"
+#include "image/hex_text.h"
 #include "image/host_error.h"
 #include "inspect/inspection_report.h"
 #include "inspect/printable_text.h"
@@ -17,15 +17,9 @@ namespace {
 
 // A decoded line may hold at most this many pixel bytes: far beyond any line
 // the library accepts, small enough to keep hostile streams cheap.
-constexpr size_t kMaxLineBytes = 32768;
+constexpr size_t kMaxDecodedLineBytes = 32768;
 // The in-memory inspection keeps a page's rasters up to this size.
 constexpr int64_t kMaxRasterBytes = int64_t{1} << 30;
-
-std::string Hex(unsigned value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%02x", value);
-  return text;
-}
 
 [[noreturn]] void Fail(size_t offset, std::string problem) {
   throw StreamFault{offset, std::move(problem)};
@@ -145,7 +139,7 @@ class Inspector : public StreamVisitor {
     const DecodeResult packed = PackBitsDecode(data, length, line_.data(), line_.size());
     if (packed.status == DecodeStatus::kOverflow) {
       Fail(offset + packed.consumed,
-           "line decodes to more than " + std::to_string(kMaxLineBytes) + " bytes");
+           "line decodes to more than " + std::to_string(kMaxDecodedLineBytes) + " bytes");
     }
     if (packed.status != DecodeStatus::kOk) {
       Fail(offset + packed.consumed,
@@ -159,12 +153,12 @@ class Inspector : public StreamVisitor {
           spec.kind == 1 ? UnpackFiveLevel(line_.data(), bytes, unpacked_.data(), unpacked_.size())
                          : UnpackSixLevel(line_.data(), bytes, unpacked_.data(), unpacked_.size());
       if (result.status != DecodeStatus::kOk) {
-        Fail(offset,
-             "plane " + std::string(1, spec.ink) + ": " +
-                 (result.status == DecodeStatus::kInvalidCode
-                      ? "dot code " + Hex(line_[result.consumed]) + " at code byte " +
-                            std::to_string(result.consumed) + " is produced by no level"
-                      : "line decodes to more than " + std::to_string(kMaxLineBytes) + " bytes"));
+        Fail(offset, "plane " + std::string(1, spec.ink) + ": " +
+                         (result.status == DecodeStatus::kInvalidCode
+                              ? "dot code " + HexValue(line_[result.consumed]) + " at code byte " +
+                                    std::to_string(result.consumed) + " is produced by no level"
+                              : "line decodes to more than " +
+                                    std::to_string(kMaxDecodedLineBytes) + " bytes"));
       }
       pixels = unpacked_.data();
       bytes = result.produced;
@@ -191,8 +185,8 @@ class Inspector : public StreamVisitor {
   PageReport report_;
   bool inked_ = false;
   size_t lineBytes_ = 0;
-  std::vector<uint8_t> line_ = std::vector<uint8_t>(kMaxLineBytes);
-  std::vector<uint8_t> unpacked_ = std::vector<uint8_t>(UnpackedLength(kMaxLineBytes));
+  std::vector<uint8_t> line_ = std::vector<uint8_t>(kMaxDecodedLineBytes);
+  std::vector<uint8_t> unpacked_ = std::vector<uint8_t>(UnpackedLength(kMaxDecodedLineBytes));
 };
 
 // Keeps every page's report and, when decoding, its lines as rasters.

@@ -1,8 +1,8 @@
 #include "inspect/stream_reader.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "image/hex_text.h"
 #include "inspect/printable_text.h"
 
 namespace inkband::host {
@@ -13,12 +13,6 @@ constexpr uint8_t kLineEnd = 0x80;
 constexpr size_t kHeadSize = 5;
 constexpr size_t kMaxBody = 0xffff;
 constexpr int kMaxBandHeight = 16;
-
-std::string Hex(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof(text), "%02X", value);
-  return text;
-}
 
 std::string Named(char letter) {
   const auto byte = static_cast<uint8_t>(letter);
@@ -42,7 +36,7 @@ class Reader {
         break;
       }
       if (head[0] != kEsc || head[1] != '(') {
-        Fail(at_, "expected ESC ( but found " + Hex(head[0]) + " " + Hex(head[1]));
+        Fail(at_, "expected ESC ( but found " + HexByte(head[0]) + " " + HexByte(head[1]));
         break;
       }
       CommandView c;
@@ -150,7 +144,7 @@ class Reader {
       case 'F':
         return PlaceBandData(c);
       default:
-        return Fail(c.offset, "unknown command ESC ( " + Hex(static_cast<uint8_t>(c.letter)));
+        return Fail(c.offset, "unknown command ESC ( " + HexByte(static_cast<uint8_t>(c.letter)));
     }
   }
 

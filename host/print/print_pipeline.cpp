@@ -1,31 +1,25 @@
 #include "print/print_pipeline.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "image/hex_text.h"
 #include "image/host_error.h"
 
 namespace inkband::host {
 
 namespace {
 
-// Longest plane line in bytes: 16 encoded lines and their end bytes must fit
-// the 16-bit length of a band command, and one line a 4096-byte slot, also
-// when PackBits grows it (1 byte in 126, plus the separately coded edges).
-constexpr int kMaxLineBytes = 3600;
-
-std::string Hex(uint16_t status) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%04x", status);
-  return text;
-}
+// Longest plane line the pipeline sends, in bytes: the 16 encoded lines of a
+// band and their end bytes must fit the 16-bit length of a band command, also
+// when PackBits grows each (1 byte in 126, plus the separately coded edges).
+constexpr int kMaxSentLineBytes = 3600;
 
 }  // namespace
 
 int MaxLinePixels(int bitsPerPixel) noexcept {
-  return std::min(32767, kMaxLineBytes * 8 / std::max(bitsPerPixel, 1));
+  return std::min(32767, kMaxSentLineBytes * 8 / std::max(bitsPerPixel, 1));
 }
 
 PrintJob::PrintJob(const JobSettings& settings, ByteSink& sink, PipelineOptions options)
@@ -44,7 +38,7 @@ PrintJob::PrintJob(const JobSettings& settings, ByteSink& sink, PipelineOptions 
   if (status != OUTPUT_OK) {
     OutputClose(&handle_);
     throw HostError("the library refused the job settings (model " +
-                    std::to_string(settings_.modelCode) + ", status " + Hex(status) + ")");
+                    std::to_string(settings_.modelCode) + ", status " + HexValue(status, 4) + ")");
   }
 }
 
@@ -52,7 +46,7 @@ PrintJob::~PrintJob() { OutputClose(&handle_); }
 
 void PrintJob::Check(uint16_t status, const char* call) {
   if (status == OUTPUT_OK) return;
-  throw HostError(std::string(call) + " failed with status " + Hex(status) +
+  throw HostError(std::string(call) + " failed with status " + HexValue(status, 4) +
                   (status == OUTPUT_NO_MEMORY ? " (out of memory)" : ""));
 }
 

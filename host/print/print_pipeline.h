@@ -67,8 +67,8 @@ struct PipelineOptions {
 };
 
 // The widest line a job takes, in pixels: a line must stay within the
-// library's 16-bit pixel counts, and its encoded form within a band's line
-// slot (4096 bytes) with room for the worst PackBits growth.
+// library's 16-bit pixel counts, and a band of such lines, encoded, within a
+// band command's 16-bit length with room for the worst PackBits growth.
 int MaxLinePixels(int bitsPerPixel) noexcept;
 
 class PrintJob {
