@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "encode/byte_scan.h"
@@ -59,11 +60,20 @@ void EncodeRoundTrip(const uint8_t* in, size_t size) {
   Require(written >= 0 && static_cast<size_t>(written) <= bound, "encoded length beyond bound");
   Require(n == 0 || written > 0, "no code for a non-empty input");
   Require(!HasReservedCount(code.data(), static_cast<size_t>(written)), "count byte 0x80");
-  if (inkband::ScanPathAvailable(ScanPath::kAvx2)) {
+  // Every other way through the encoder that this CPU runs gives the same bytes.
+  using inkband::PackBitsMethod;
+  const std::pair<ScanPath, PackBitsMethod> routes[] = {
+      {ScanPath::kAvx2, PackBitsMethod::kRunFirst},
+      {ScanPath::kAvx512, PackBitsMethod::kRunFirst},
+      {ScanPath::kAvx512, PackBitsMethod::kRunStarts},
+      {ScanPath::kAvx512, PackBitsMethod::kChosen},
+  };
+  for (const auto& [path, method] : routes) {
+    if (!inkband::ScanPathAvailable(path)) continue;
     std::vector<uint8_t> other(bound + 1);
-    const int w2 = inkband::PackBitsEncodeOn(ScanPath::kAvx2, other.data(), input.data(), n);
+    const int w2 = inkband::PackBitsEncodeWith(path, method, other.data(), input.data(), n);
     Require(w2 == written && std::equal(code.begin(), code.begin() + written, other.begin()),
-            "scanning paths disagree");
+            "encoder paths disagree");
   }
   std::vector<uint8_t> back(n + 1);
   const auto r = inkband::PackBitsDecode(code.data(), static_cast<size_t>(written), back.data(), n);
@@ -122,6 +132,15 @@ void PackerRoundTrip(int kind, const uint8_t* in, size_t size) {
   const int r =
       inkband::kPackers[kind - 1](packed.data() + z, line.data() + f, c, nullptr, edges, f);
   Require(r >= 0 && static_cast<size_t>(r) <= 2 * groups, "packer wrote beyond its groups");
+  // The CPU's fastest path gives the portable path's bytes.
+  std::vector<uint8_t> portable(2 * groups);
+  const int rp = kind == 1 ? inkband::PackFiveLevelOn(ScanPath::kPortable, portable.data(),
+                                                      line.data() + f, c, edges, f)
+                           : inkband::PackSixLevelOn(ScanPath::kPortable, portable.data(),
+                                                     line.data() + f, c, edges, f);
+  Require(rp == r && std::equal(portable.begin(), portable.begin() + r,
+                                packed.begin() + static_cast<long>(z)),
+          "packer paths disagree");
 
   std::vector<uint8_t> unpacked(inkband::UnpackedLength(static_cast<size_t>(r)) + 1);
   const auto u = kind == 1 ? inkband::UnpackFiveLevel(packed.data() + z, static_cast<size_t>(r),
