@@ -97,6 +97,9 @@ INKBAND_AVX2 inline uint32_t ZeroMask(__m256i v) noexcept {
 
 INKBAND_AVX2 size_t FirstNonZeroAvx2(const uint8_t* data, size_t i, size_t to) noexcept {
   while (to - i >= 128) {
+    // A blank line is read whole, and so are the lines after it.
+    PrefetchAhead(data + i, kZeroScanPrefetchDistance);
+    PrefetchAhead(data + i, kZeroScanPrefetchDistance + 64);
     const __m256i any =
         _mm256_or_si256(_mm256_or_si256(Load32(data + i), Load32(data + i + 32)),
                         _mm256_or_si256(Load32(data + i + 64), Load32(data + i + 96)));

@@ -39,6 +39,25 @@ inline uint64_t LoadHighFirst(const uint8_t* data) noexcept {
   return w;
 }
 
+// Asks for the 64-byte line at p + distance ahead of its use. Lines of a page
+// lie one after another, so the address may be past the current line: it is
+// formed as an integer, never dereferenced, and a prefetch does not fault.
+inline void PrefetchAhead(const uint8_t* p, size_t distance) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(p) + distance));
+#else
+  (void)p;
+  (void)distance;
+#endif
+}
+
+// How far ahead the line scans ask for memory, found by measuring whole
+// pages from DRAM: two dozen cache lines for the packers and PackBits, which
+// spend a few nanoseconds on each; four times that for the zero scans of
+// blank lines, which consume bytes several times faster.
+inline constexpr size_t kPrefetchDistance = 1536;
+inline constexpr size_t kZeroScanPrefetchDistance = 4 * kPrefetchDistance;
+
 // Byte index of the lowest / highest set bit of a word from LoadLowFirst.
 inline size_t FirstSetByte(uint64_t w) noexcept {
   return static_cast<size_t>(std::countr_zero(w)) / 8;

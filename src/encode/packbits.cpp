@@ -272,6 +272,7 @@ class RunBounds {
     uint64_t* const same = same_;
     size_t w = 0;
     for (; 64 * w + 65 <= n; ++w) {
+      PrefetchAhead(in + 64 * w, kPrefetchDistance);
       const __m512i a = _mm512_loadu_si512(in + 64 * w);
       const __m512i b = _mm512_loadu_si512(in + 64 * w + 1);
       same[w] = _mm512_cmpeq_epi8_mask(a, b);
