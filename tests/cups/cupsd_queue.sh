@@ -92,14 +92,26 @@ print_and_wait() {
   rm -f "$WORK/out/$queue.prn"
   id=$(lp -h "$SERVER" -d "$queue" "$@" "$WORK/doc.pdf" | sed -n 's/.*request id is \([^ ]*\).*/\1/p')
   [ -n "$id" ] || fail "lp -d $queue $* was refused"
+  # Done when cupsd lists the job among the completed ones. A failed lpstat
+  # (a busy scheduler on a loaded machine) means "ask again", not "gone".
+  local done=0
   for _ in $(seq 1200); do
-    lpstat -h "$SERVER" -o "$queue" 2>/dev/null | grep -q "^$id " || break
+    if lpstat -h "$SERVER" -W completed -o "$queue" 2>/dev/null | grep -q "^$id "; then
+      done=1
+      break
+    fi
     if lpstat -h "$SERVER" -p "$queue" 2>/dev/null | grep -q disabled; then
       fail "$id stopped $queue: $(grep -E "\[Job ${id##*-}\].*(ERROR|stopped)" "$WORK/logs/error_log" | tail -3)"
     fi
     sleep 0.1
   done
-  lpstat -h "$SERVER" -o "$queue" 2>/dev/null | grep -q "^$id " && fail "$id did not finish in 120 s"
+  [ "$done" -eq 1 ] || fail "$id did not finish in 120 s"
+  # The scheduler may write the job's last log lines just after its state.
+  for _ in $(seq 50); do
+    grep -q "\[Job ${id##*-}\].*rastertoinkband.*exited with no errors\|\[Job ${id##*-}\] Job completed" \
+      "$WORK/logs/error_log" && break
+    sleep 0.1
+  done
   grep -q "\[Job ${id##*-}\].*rastertoinkband.*exited with no errors\|\[Job ${id##*-}\] Job completed" \
     "$WORK/logs/error_log" || fail "$id did not complete: $(grep "\[Job ${id##*-}\]" "$WORK/logs/error_log" | grep -i error | tail -3)"
   echo "$id on $queue $*: done"
