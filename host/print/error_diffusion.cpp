@@ -24,17 +24,51 @@ struct Levels {
   int32_t value[static_cast<size_t>(Top) + 1];
 };
 
+// Sum of v[Lo..Hi) as a balanced tree, so that the level search adds its
+// comparisons in log2(top) steps rather than one after another.
+template <size_t Lo, size_t Hi>
+[[gnu::always_inline]] inline int32_t TreeSum(const int32_t* v) {
+  if constexpr (Hi - Lo == 1) {
+    return v[Lo];
+  } else {
+    constexpr size_t mid = (Lo + Hi) / 2;
+    return TreeSum<Lo, mid>(v) + TreeSum<mid, Hi>(v);
+  }
+}
+
+// The level of a wanted value and that level's value. When the levels are
+// evenly spaced in whole 1/16 units (4080 / top exact: 2, 3, 4, 5, 6, 7, 9,
+// 11, 13 and 16 levels), the value is summed from the same comparisons as
+// the level, so nothing waits on a load indexed by the level.
+template <int Top>
+[[gnu::always_inline]] inline int32_t LevelOf(int32_t wanted, const Levels<Top>& l,
+                                              int32_t& value) {
+  constexpr size_t n = static_cast<size_t>(Top);
+  int32_t up[n];
+  for (size_t k = 0; k < n; ++k) up[k] = wanted >= l.thresholds[k] ? 1 : 0;
+  const int32_t q = TreeSum<0, n>(up);
+  if constexpr (4080 % Top == 0) {
+    int32_t steps[n];
+    for (size_t k = 0; k < n; ++k) steps[k] = -up[k] & (4080 / Top);
+    value = TreeSum<0, n>(steps);
+  } else {
+    value = l.value[q];
+  }
+  return q;
+}
+
 template <int Top, bool First, bool Last>
-inline void Pixel(const ErrorDiffusion::RowState& s, const Levels<Top>& l, int x, int step,
-                  int32_t& carry, int32_t& prev, int32_t& here) {
+[[gnu::always_inline]] inline void Pixel(const ErrorDiffusion::RowState& s, const Levels<Top>& l,
+                                         int x, int step, int32_t& carry, int32_t& prev,
+                                         int32_t& here) {
   const int32_t v = s.coverage[x];
   const int32_t wanted = v * 16 + s.current[x + 1] + carry;
-  int32_t q = 0;
-  for (int k = 0; k < Top; ++k) q += wanted >= l.thresholds[k] ? 1 : 0;
+  int32_t value;
+  int32_t q = LevelOf<Top>(wanted, l, value);
   // 0 and 255 are placed exactly and make no error.
   const bool exact = static_cast<uint32_t>(v + 1) % 256u <= 1u;
   q = exact ? (v >> 7) * Top : q;
-  const int32_t error = exact ? 0 : wanted - l.value[q];
+  const int32_t error = exact ? 0 : wanted - value;
   s.levels[x] = static_cast<uint8_t>(q);
   int32_t ahead = error * 7 / 16, behind = error * 3 / 16, below = error * 5 / 16;
   int32_t belowAhead = error - ahead - behind - below;
