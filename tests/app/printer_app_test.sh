@@ -36,6 +36,16 @@ pass() { echo "ok: $*"; }
 # this address does not reach, so nothing is announced on the network.
 export SNAP_COMMON="$WORK" DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent
 
+# The processes whose parent is $1, read from /proc (procps may be absent).
+children_of() {
+  local status
+  for status in /proc/[0-9]*/status; do
+    if grep -q "^PPid:[[:space:]]*$1\$" "$status" 2>/dev/null; then
+      sed -n 's/^Name:[[:space:]]*//p' "$status"
+    fi
+  done
+}
+
 port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
 start_server() {
@@ -253,8 +263,10 @@ PS
   else
     fail "cancelling the 20-page job"
   fi
-  if pgrep -P "$SERVER_PID" >/dev/null; then
-    fail "a renderer outlived its job: $(pgrep -a -P "$SERVER_PID")"
+  local children
+  children=$(children_of "$SERVER_PID")
+  if [ -n "$children" ]; then
+    fail "a renderer outlived its job: $children"
   else
     pass "no renderer left running"
   fi
