@@ -24,8 +24,7 @@ host::QualityLevel LevelOf(ipp_quality_t quality) {
   }
 }
 
-JobRequest RequestOf(pappl_job_t* job, const pappl_pr_options_t& options, int modelCode) {
-  (void)job;
+JobRequest RequestOf(const pappl_pr_options_t& options, int modelCode) {
   JobRequest request;
   request.modelCode = modelCode;
   if (options.media.type[0] != '\0') request.mediaType = options.media.type;
@@ -43,8 +42,9 @@ JobRequest RequestOf(pappl_job_t* job, const pappl_pr_options_t& options, int mo
 
 RasterJob* JobOf(pappl_job_t* job) { return static_cast<RasterJob*>(papplJobGetData(job)); }
 
-// Streamed raster arrives once whatever the copies; PAPPL prints every copy
-// of a PNG or JPEG job itself.
+// The raster callbacks serve PWG and Apple raster, which arrive once whatever
+// the copies: their pages are kept to be replayed. (PDF, PNG and JPEG go
+// through this application's filters, which do the same themselves.)
 bool IsStreamedRaster(pappl_job_t* job) {
   const char* format = papplJobGetFormat(job);
   return format != nullptr &&
@@ -68,7 +68,7 @@ RasterJob* OpenRasterJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_de
                    PAPPL_JREASON_ABORTED_BY_SYSTEM);
     return nullptr;
   }
-  const JobDecision decision = DecideJob(RequestOf(job, *options, *model));
+  const JobDecision decision = DecideJob(RequestOf(*options, *model));
   if (!decision.accepted) {
     ReportJobError(job, decision.message, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR);
     return nullptr;
