@@ -7,7 +7,7 @@
 #   make linux32  build and test the 32-bit Linux library (g++ -m32) in build-linux32/
 #   make windows  build inkband.dll (mingw-w64 i686) in build-windows32/, test it under Wine
 #   make windows-kit  zip inkband.dll, its header, .def, import library, sample host and README
-#   make package  build the Debian packages into build/packages/ (docs/packaging.md)
+#   make package  build and check the Debian packages, in build-package/packages/ (docs/packaging.md)
 #   make format   clang-format every tracked C and C++ file; make format-check only says which differ
 #   make clean    remove every build folder (build, build-*) and the demo's out/
 
@@ -39,11 +39,16 @@ test-tsan: deps
 
 test: test-default test-asan test-tsan test-32bit
 
-# The Debian packages from the default tree (docs/packaging.md), then lintian
-# on each; the debian_packages test checks and installs them.
-package: build
-	@cd build && cpack
-	@lintian --display-info --display-experimental --pedantic build/packages/*.deb
+# The Debian packages (docs/packaging.md) from the package preset's tree
+# (optimised, under /usr, so in the multiarch library folder), checked as
+# the debian_packages test checks those of the default tree: fields, files,
+# Depends, unpacked and used, lintian.
+package: deps
+	@cmake --preset package >/dev/null
+	@cmake --build --preset package
+	@cd build-package && cpack
+	@tests/package/check_packages.sh "$(CURDIR)/build-package" "$(CURDIR)"
+	@ls build-package/packages/*.deb
 
 demo: build
 	@build/bin/inkband demo -o out

@@ -100,8 +100,12 @@ set(CPACK_DEBIAN_CUPS_PACKAGE_RECOMMENDS "cups")
 # PDF documents are rendered with Ghostscript; PNG, JPEG and raster need it not.
 set(CPACK_DEBIAN_APP_PACKAGE_RECOMMENDS "ghostscript")
 
-# For the package test (tests/package).
+# What the package check (tests/package/check_packages.sh) needs to know of
+# this tree.
 string(REPLACE ";" "," packaged "${CPACK_INKBAND_COMPONENTS}")
 set(INKBAND_DEB_COMPONENTS ${packaged} CACHE INTERNAL "The Debian packages, component=package")
+file(WRITE ${PROJECT_BINARY_DIR}/packaging/debian-packages.env
+     "VERSION=${PROJECT_VERSION}\nSOVERSION=${INKBAND_SOVERSION}\nLIBDIR=${CMAKE_INSTALL_LIBDIR}\n"
+     "CC=${CMAKE_C_COMPILER}\nCOMPONENTS=${packaged}\n")
 
 include(CPack)

@@ -7,12 +7,18 @@
 # Then lintian on every package: no error, and every tag it still reports
 # must be explained in docs/packaging.md.
 #
-#   check_packages.sh BUILD_DIR SOURCE_DIR VERSION SOVERSION LIBDIR CC COMPONENTS
+#   check_packages.sh BUILD_DIR SOURCE_DIR
 #
-# COMPONENTS: the packaged components as component=package, comma-separated.
+# BUILD_DIR/packaging/debian-packages.env, written when the tree is
+# configured, gives the version, the soversion, the library folder, the C
+# compiler and the packaged components (component=package, comma-separated).
 set -uo pipefail
 
-BUILD_DIR=$1 SOURCE_DIR=$2 VERSION=$3 SOVERSION=$4 LIBDIR=$5 CC=$6 COMPONENTS=$7
+BUILD_DIR=$1 SOURCE_DIR=$2
+VERSION="" SOVERSION="" LIBDIR="" CC="" COMPONENTS=""
+while IFS='=' read -r name value; do
+  case $name in VERSION | SOVERSION | LIBDIR | CC | COMPONENTS) printf -v "$name" '%s' "$value" ;; esac
+done <"$BUILD_DIR/packaging/debian-packages.env"
 
 for tool in dpkg-deb dpkg-shlibdeps dpkg; do
   if ! command -v "$tool" >/dev/null 2>&1; then
