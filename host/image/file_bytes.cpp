@@ -1,5 +1,6 @@
 #include "image/file_bytes.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@ namespace {
 
 // Large enough that a read call per buffer costs nothing beside decoding it.
 constexpr size_t kBufferBytes = 65536;
+constexpr int kPipeBytes = 1 << 20;
 
 }  // namespace
 
@@ -31,6 +33,13 @@ InputBytes::InputBytes(const std::string& path) : name_(path) {
   if (::fstat(::fileno(file_), &info) == 0 && S_ISREG(info.st_mode)) {
     size_ = static_cast<uint64_t>(info.st_size);
   }
+#ifdef F_SETPIPE_SZ
+  // A page of rows from a pipe (Ghostscript writing PNM) comes 64 KB at a
+  // time by default, a switch between writer and reader for every few rows;
+  // a larger pipe lets each run longer. Refused above the system's limit,
+  // which changes nothing.
+  if (S_ISFIFO(info.st_mode)) ::fcntl(::fileno(file_), F_SETPIPE_SZ, kPipeBytes);
+#endif
   buffer_.resize(kBufferBytes);
   start_ = here_ = buffer_.data();
 }
