@@ -241,8 +241,9 @@ INKBAND_AVX2 int EncodeAvx2(uint8_t* out, const uint8_t* in, size_t n) noexcept 
   return w.Written();
 }
 
-// The run-start encoder, for lines of up to kRunStartsMax bytes (a band
-// line slot holds 4096). An equal-neighbour bitmap from 64-byte compares
+// The run-start encoder, for lines of up to kRunStartsMax bytes, which keeps
+// its lists on the stack (longer lines take the run-first encoder; a packed
+// A4 line at 600 dpi is 1653 bytes). An equal-neighbour bitmap from 64-byte compares
 // gives, for every run of three or more equal bytes, one bit where it starts
 // and one where its last triple starts:
 //
