@@ -176,6 +176,13 @@ p410 pic.png image/png png-four CMYK 2 0 0 colour print-quality=5 four-planes=tr
 p413 pic.png image/png png-fallback CMYKcm 1 29 0 colour print-quality=4 media-type=media-29
 p411 color.urf image/urf urf-color CMYKcm 2 16 10 colour media-type=media-16
 JOBS
+  # Identify-Printer reaches the driver, which writes the message to the log.
+  if ipp "ipp://127.0.0.1:$PORT/ipp/print/p410" identify-printer-display.test &&
+    grep -q "Identify-Printer (actions 0x1): Hello, World!" "$WORK/app.log"; then
+    pass "Identify-Printer logged its message"
+  else
+    fail "Identify-Printer did not reach the driver"
+  fi
 }
 
 case_errors() {
@@ -235,6 +242,13 @@ case_errors() {
   # aborts it itself, with its own words.
   expect_aborted "noise sent as PWG raster" "Job aborted" aborted-by-system \
     p410 "$WORK/noise.bin" image/pwg-raster noise-pwg 8
+  next_job_prints p410 410
+
+  # A device that takes no bytes: every write fails (ENOSPC).
+  ipp -d printer-name=full -d driver=inkband_410 -d device-uri=file:///dev/full \
+    "$SYSTEM_URI" "$TESTDIR/create-printer.test" || fail "Create-Printer full"
+  expect_aborted "a device that refuses writes" "cannot write to the printer" errors-detected \
+    full "$WORK/pic.png" image/png full 8
   next_job_prints p410 410
 
   # A 20-page PDF, cancelled once its first page is done.
