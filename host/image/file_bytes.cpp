@@ -107,14 +107,4 @@ void InputBytes::CheckRead() const {
   }
 }
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-  InputBytes in(path);
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[kBufferBytes];
-  size_t n;
-  while ((n = in.Read(chunk, sizeof chunk)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-  in.CheckRead();
-  return bytes;
-}
-
 }  // namespace inkband::host

@@ -69,8 +69,4 @@ class InputBytes {
   size_t available_ = 0;
 };
 
-// The file's bytes; throws HostError naming the file when it cannot be opened
-// or read.
-std::vector<uint8_t> ReadFileBytes(const std::string& path);
-
 }  // namespace inkband::host

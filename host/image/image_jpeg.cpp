@@ -396,9 +396,4 @@ std::unique_ptr<ImageRows> OpenJpegRows(std::unique_ptr<InputBytes> in) {
   return std::make_unique<JpegRows>(std::move(in));
 }
 
-RasterImage DecodeJpeg(const uint8_t* data, size_t size, const std::string& name) {
-  JpegRows rows(std::make_unique<InputBytes>(data, size, name));
-  return ReadAllRows(rows);
-}
-
 }  // namespace inkband::host

@@ -16,6 +16,5 @@ bool LooksLikeJpeg(const uint8_t* data, size_t size) noexcept;
 // The rows of a JPEG read from in, one scanline at a time. Throws HostError
 // "NAME: problem" for a damaged, truncated or unsupported image.
 std::unique_ptr<ImageRows> OpenJpegRows(std::unique_ptr<InputBytes> in);
-RasterImage DecodeJpeg(const uint8_t* data, size_t size, const std::string& name);
 
 }  // namespace inkband::host

@@ -2,7 +2,6 @@
 
 #include <png.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -332,19 +331,6 @@ std::vector<uint8_t> EncodePng(const RasterImage& raster) {
   }
   out.resize(bytes);
   return out;
-}
-
-void WritePngFile(const std::string& path, const RasterImage& raster) {
-  const std::vector<uint8_t> bytes = EncodePng(raster);
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr)
-    throw HostError(path + ": cannot create file (" + std::strerror(errno) + ")");
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    std::remove(path.c_str());
-    throw HostError(path + ": cannot write file");
-  }
 }
 
 }  // namespace inkband::host

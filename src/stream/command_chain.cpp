@@ -122,11 +122,6 @@ ChainNode* ChainLast(OutputContext* context) noexcept {
   return link;
 }
 
-ChainMark ChainMarkEnd(OutputContext* context) noexcept {
-  ChainNode* last = ChainLast(context);
-  return ChainMark{last, last->write};
-}
-
 void ChainTruncate(OutputContext* context, ChainMark mark) noexcept {
   RetireLinksAfter(context, mark.link);
   mark.link->write = mark.write;

@@ -50,8 +50,6 @@ ChainNode* ChainRoom(OutputContext* context, ChainNode* current, int32_t margin)
 // The last link of the chain, where the next command goes.
 ChainNode* ChainLast(OutputContext* context) noexcept;
 
-ChainMark ChainMarkEnd(OutputContext* context) noexcept;
-
 // Detaches the links after mark.link (they become spares) and moves its write
 // position back.
 void ChainTruncate(OutputContext* context, ChainMark mark) noexcept;
