@@ -268,10 +268,13 @@ struct SettingsCase {
   uint16_t setUp;       // the result of OutputInitTwo
   const char* colours;  // the colour list of the page
   int bandHeight;
-  int rCommand;  // the ESC ( r byte, -1 for none
+  int rCommand;                       // the ESC ( r byte, -1 for none
+  const Settings* base = &kOnePlane;  // the job whose field is changed
 };
 
-// The base job is model 410, media 7, grey, quality 15: one 1-bit plane.
+// The base job is model 410, media 7, grey, quality 15: one 1-bit plane;
+// for the four-plane override, media 0, quality 0, colour: six planes, or
+// four with the override.
 const std::vector<SettingsCase>& SettingsCases() {
   static const std::vector<SettingsCase> cases = [] {
     std::vector<SettingsCase> v;
@@ -293,6 +296,9 @@ const std::vector<SettingsCase>& SettingsCases() {
     v.push_back({160, 2, 0, "K", 16, 3});
     v.push_back({160, 10, 0, "K", 16, -1});
     v.push_back({160, 3, 0, "K", 16, 0});
+    for (int16_t x : {kMin16, int16_t{-1}, int16_t{0}, int16_t{1}, int16_t{300}, kMax16}) {
+      v.push_back({108, x, 0, x == 0 ? "CMYKcm" : "CMYK", 16, 0, &kSixLevel});
+    }
     return v;
   }();
   return cases;
@@ -300,12 +306,13 @@ const std::vector<SettingsCase>& SettingsCases() {
 
 TEST(SettingsRecord, EveryInterpretedFieldAtExtremeValues) {
   for (const SettingsCase& c : SettingsCases()) {
-    SCOPED_TRACE("field at " + std::to_string(c.offset) + " = " + std::to_string(c.value));
+    SCOPED_TRACE("field at " + std::to_string(c.offset) + " = " + std::to_string(c.value) +
+                 (c.base == &kSixLevel ? " of the six-plane job" : ""));
     blocks::BlockScope scope;
     {
-      std::vector<uint8_t> record = kOnePlane.Record();
+      std::vector<uint8_t> record = c.base->Record();
       testing::SetRecordField(record, c.offset, c.value);
-      Job job(kOnePlane, record);
+      Job job(*c.base, record);
       ASSERT_EQ(job.SetUpStatus(), c.setUp);
       if (c.setUp != OUTPUT_OK) continue;
       const bool modeOne = c.offset == 26 && c.value == 1;
@@ -332,27 +339,6 @@ TEST(SettingsRecord, EveryInterpretedFieldAtExtremeValues) {
       EXPECT_EQ(contents.pages[0].rCommand, c.rCommand);
     }
     EXPECT_EQ(blocks::LiveBlocks(), 0);
-  }
-}
-
-TEST(SettingsRecord, FourPlaneOverrideAtExtremeValues) {
-  // Media 0, quality 0, colour: six planes, or four with the override.
-  for (int16_t x : {kMin16, int16_t{-1}, int16_t{0}, int16_t{1}, int16_t{300}, kMax16}) {
-    SCOPED_TRACE(x);
-    std::vector<uint8_t> record = kSixLevel.Record();
-    testing::SetRecordField(record, testing::kFourPlaneOverrideField, x);
-    Job job(kSixLevel, record);
-    ASSERT_EQ(job.SetUpStatus(), OUTPUT_OK);
-    ASSERT_EQ(job.StartPage(), OUTPUT_OK);
-    const uint8_t pixels[3] = {0x12, 0x34, 0x50};
-    LineInput line{};
-    for (int p = 0; p < OUTPUT_MAX_PLANES; ++p) line.planes[p] = PlaneLine{pixels, 6, 0, 0};
-    ASSERT_EQ(job.Send(line), OUTPUT_OK);
-    ASSERT_EQ(job.EndPage(), OUTPUT_OK);
-    const auto contents =
-        inkband::host::ReadCommandStream(job.Stream().data(), job.Stream().size());
-    ASSERT_EQ(contents.pages.size(), 1u);
-    EXPECT_EQ(contents.pages[0].colours, x == 0 ? "CMYKcm" : "CMYK");
   }
 }
 
