@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "inkband/output.h"
+#include "support/test_host.h"
 
 namespace {
 
@@ -182,10 +183,10 @@ TEST(HostRecordLayout, EveryFieldAtItsHostOffset) {
 std::vector<uint8_t> Settings(int16_t mediaCode, int16_t greyMode, int16_t qualityCode,
                               int16_t sequenceMode) {
   std::vector<uint8_t> bytes(OUTPUT_PARAMS_SIZE, 0);
-  PutLe(bytes.data() + 2, static_cast<uint16_t>(mediaCode), 2);
-  PutLe(bytes.data() + 16, static_cast<uint16_t>(greyMode), 2);
-  PutLe(bytes.data() + 26, static_cast<uint16_t>(sequenceMode), 2);
-  PutLe(bytes.data() + 94, static_cast<uint16_t>(qualityCode), 2);
+  inkband::testing::SetRecordField(bytes, inkband::testing::kMediaCodeField, mediaCode);
+  inkband::testing::SetRecordField(bytes, inkband::testing::kGreyModeField, greyMode);
+  inkband::testing::SetRecordField(bytes, inkband::testing::kSequenceModeField, sequenceMode);
+  inkband::testing::SetRecordField(bytes, inkband::testing::kQualityCodeField, qualityCode);
   return bytes;
 }
 
