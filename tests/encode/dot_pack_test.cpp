@@ -10,6 +10,7 @@
 #include "encode/dot_code_tables.h"
 #include "encode/dot_unpack.h"
 #include "encode/guarded_buffer.h"
+#include "encode/scan_paths.h"
 #include "encode/span_trim.h"
 
 namespace inkband {
@@ -22,20 +23,6 @@ enum Kind { kFive = 1, kSix = 2 };
 int Pack(Kind kind, uint8_t* out, const uint8_t* in, int count, const uint8_t* edges, int offset) {
   return kPackers[kind - 1](out, in, static_cast<int16_t>(count), nullptr, edges,
                             static_cast<int16_t>(offset));
-}
-
-// Every vector path this CPU runs; the portable path's group tables are the
-// reference for the others.
-std::vector<ScanPath> Paths() {
-  std::vector<ScanPath> paths = {ScanPath::kPortable};
-  for (ScanPath path : {ScanPath::kAvx2, ScanPath::kAvx512}) {
-    if (ScanPathAvailable(path)) paths.push_back(path);
-  }
-  return paths;
-}
-
-const char* PathName(ScanPath path) {
-  return path == ScanPath::kAvx512 ? "avx512" : path == ScanPath::kAvx2 ? "avx2" : "portable";
 }
 
 int PackOn(ScanPath path, Kind kind, uint8_t* out, const uint8_t* in, int count,
@@ -236,11 +223,12 @@ TEST(DotPack, MatchesReferenceAndUnpacksToTheSpan) {
     const Bytes expected = ReferencePack(kind, placed + f, spanBytes, edges, f);
     Bytes out;
     int n = 0;
-    for (ScanPath path : Paths()) {
+    for (ScanPath path : testing::ScanPathsToTest()) {
       out.assign(2 * (static_cast<size_t>(spanBytes) + 5) / 3 + 2, 0xEE);
       n = PackOn(path, kind, out.data(), placed + f, spanBytes, edges, f);
-      ASSERT_EQ(Bytes(out.begin(), out.begin() + n), expected) << what << " " << PathName(path);
-      ASSERT_EQ(out[static_cast<size_t>(n)], 0xEE) << what << " " << PathName(path);
+      ASSERT_EQ(Bytes(out.begin(), out.begin() + n), expected)
+          << what << " " << testing::ScanPathName(path);
+      ASSERT_EQ(out[static_cast<size_t>(n)], 0xEE) << what << " " << testing::ScanPathName(path);
     }
 
     // The line's bytes from the first touched group on, with the pixels
@@ -273,7 +261,7 @@ TEST(DotPack, MatchesReferenceAndUnpacksToTheSpan) {
 // offset remainder, edge bytes of any value and spans that end at an
 // inaccessible page: the vector paths give the portable path's bytes.
 TEST(DotPack, EveryPathMatchesThePortableTables) {
-  const std::vector<ScanPath> paths = Paths();
+  const std::vector<ScanPath> paths = testing::ScanPathsToTest();
   testing::GuardedBuffer guard(8192);
   const uint32_t seed = 0x5ca1ab1e;
   std::mt19937 rng(seed);
@@ -301,7 +289,7 @@ TEST(DotPack, EveryPathMatchesThePortableTables) {
         const int got = PackOn(path, kind, out.data(), placed, count, edges, offset);
         ASSERT_EQ(Bytes(out.begin(), out.begin() + got), expected)
             << "seed " << seed << " round " << round << " kind " << kind << " count " << count
-            << " offset " << offset << " " << PathName(path);
+            << " offset " << offset << " " << testing::ScanPathName(path);
         for (size_t i = static_cast<size_t>(got); i < out.size(); ++i) ASSERT_EQ(out[i], 0xEE);
       }
     }

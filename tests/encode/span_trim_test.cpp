@@ -8,23 +8,12 @@
 #include <vector>
 
 #include "encode/guarded_buffer.h"
+#include "encode/scan_paths.h"
 
 namespace inkband {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-std::vector<ScanPath> Paths() {
-  std::vector<ScanPath> paths = {ScanPath::kPortable};
-  for (ScanPath path : {ScanPath::kAvx2, ScanPath::kAvx512}) {
-    if (ScanPathAvailable(path)) paths.push_back(path);
-  }
-  return paths;
-}
-
-const char* PathName(ScanPath path) {
-  return path == ScanPath::kAvx512 ? "avx512" : path == ScanPath::kAvx2 ? "avx2" : "portable";
-}
 
 struct Trimmed {
   uint16_t result;
@@ -133,15 +122,15 @@ TEST(SpanTrim, WorkedExamples) {
       {1, {0xFF}, 3, 0, {0, 3, 0, 0, 0}, {0, 0, 0, 0x00, 0x00}},
   };
   testing::GuardedBuffer guard(4096);
-  for (ScanPath path : Paths()) {
+  for (ScanPath path : testing::ScanPathsToTest()) {
     for (size_t i = 0; i < cases.size(); ++i) {
       const WorkedCase& c = cases[i];
       // Every example line ends at an inaccessible page.
       const uint8_t* line = guard.PlaceAtEnd(c.line.data(), c.line.size());
       EXPECT_EQ(RunFind(path, line, c.b, c.start, c.count), c.find)
-          << "case " << i << " (" << PathName(path) << ")";
+          << "case " << i << " (" << testing::ScanPathName(path) << ")";
       EXPECT_EQ(RunTrim(path, line, c.b, c.start, c.count), c.trim)
-          << "case " << i << " (" << PathName(path) << ")";
+          << "case " << i << " (" << testing::ScanPathName(path) << ")";
       EXPECT_EQ(ReferenceTrim(line, c.b, c.start, c.count), c.trim)
           << "case " << i << " (reference)";
     }
@@ -170,10 +159,10 @@ TEST(SpanTrim, MatchesPixelReferenceOnRandomLines) {
     for (int trial = 0; trial < 8; ++trial) {
       const int s = static_cast<int>(rng() % static_cast<unsigned>(pixels + 1));
       const int c = static_cast<int>(rng() % static_cast<unsigned>(pixels - s + 1));
-      for (ScanPath path : Paths()) {
+      for (ScanPath path : testing::ScanPathsToTest()) {
         const std::string what = "seed " + std::to_string(seed) + " b " + std::to_string(b) +
                                  " span " + std::to_string(s) + "+" + std::to_string(c) + " (" +
-                                 PathName(path) + ")";
+                                 testing::ScanPathName(path) + ")";
         ASSERT_EQ(RunFind(path, line.data(), b, s, c), ReferenceFind(line.data(), b, s, c)) << what;
         ASSERT_EQ(RunTrim(path, line.data(), b, s, c), ReferenceTrim(line.data(), b, s, c)) << what;
       }
@@ -196,10 +185,10 @@ TEST(SpanTrim, SingleInkedPixelAtEveryPosition) {
           for (int s : marks) {
             for (int e : marks) {
               if (s < 0 || e < s || e > pixels) continue;
-              for (ScanPath path : Paths()) {
+              for (ScanPath path : testing::ScanPathsToTest()) {
                 const std::string what = "b " + std::to_string(b) + " ink " + std::to_string(ink) +
                                          " span " + std::to_string(s) + ".." + std::to_string(e) +
-                                         " (" + PathName(path) + ")";
+                                         " (" + testing::ScanPathName(path) + ")";
                 ASSERT_EQ(RunTrim(path, line.data(), b, s, e - s),
                           ReferenceTrim(line.data(), b, s, e - s))
                     << what;
@@ -223,11 +212,12 @@ TEST(SpanTrim, NeverReadsOutsideTheSpanBytes) {
     for (int b : {1, 2, 4, 8}) {
       const int p = 8 / b;
       const int pixels = static_cast<int>(length) * p;
-      for (ScanPath path : Paths()) {
+      for (ScanPath path : testing::ScanPathsToTest()) {
         const uint8_t* atEnd = guard.PlaceAtEnd(line.data(), length);
         for (int s = 0; s <= pixels; ++s) {
           const std::string what = "seed " + std::to_string(seed) + " b " + std::to_string(b) +
-                                   " start " + std::to_string(s) + " (" + PathName(path) + ")";
+                                   " start " + std::to_string(s) + " (" +
+                                   testing::ScanPathName(path) + ")";
           ASSERT_EQ(RunTrim(path, atEnd, b, s, pixels - s),
                     ReferenceTrim(line.data(), b, s, pixels - s))
               << what;
@@ -239,7 +229,8 @@ TEST(SpanTrim, NeverReadsOutsideTheSpanBytes) {
           const int skipped = s / p;
           const uint8_t* data = atStart - skipped;
           const std::string what = "seed " + std::to_string(seed) + " b " + std::to_string(b) +
-                                   " from " + std::to_string(s) + " (" + PathName(path) + ")";
+                                   " from " + std::to_string(s) + " (" +
+                                   testing::ScanPathName(path) + ")";
           Bytes shifted(static_cast<size_t>(skipped), 0xFF);
           shifted.insert(shifted.end(), line.begin(), line.end());
           const int c = pixels - s % p;
@@ -261,10 +252,11 @@ TEST(SpanTrim, BackwardSearchStopsAtTheFirstInkedByte) {
       Bytes line(length, 0);
       line[0] = 0x01;  // the last pixel of byte 0: the search must reach it
       const uint8_t* data = guard.PlaceAtStart(line.data(), length);
-      for (ScanPath path : Paths()) {
+      for (ScanPath path : testing::ScanPathsToTest()) {
         for (int e : {static_cast<int>(length) * p, static_cast<int>(length) * p - 1}) {
           ASSERT_EQ(RunTrim(path, data, b, 0, e), ReferenceTrim(line.data(), b, 0, e))
-              << "length " << length << " b " << b << " end " << e << " (" << PathName(path) << ")";
+              << "length " << length << " b " << b << " end " << e << " ("
+              << testing::ScanPathName(path) << ")";
         }
       }
     }
@@ -321,11 +313,11 @@ TEST(SpanTrim, RefusesBadArguments) {
 TEST(SpanTrim, AcceptsAnEndOfExactly32767) {
   Bytes line(32767, 0);
   line[32766] = 0x01;
-  for (ScanPath path : Paths()) {
+  for (ScanPath path : testing::ScanPathsToTest()) {
     EXPECT_EQ(RunTrim(path, line.data(), 8, 0, 32767), (Trimmed{0, 32766, 0, 0x01, 0x00}))
-        << PathName(path);
+        << testing::ScanPathName(path);
     EXPECT_EQ(RunTrim(path, line.data(), 8, 32766, 1), (Trimmed{0, 32766, 0, 0x01, 0x00}))
-        << PathName(path);
+        << testing::ScanPathName(path);
   }
 }
 
