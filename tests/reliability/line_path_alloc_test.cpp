@@ -7,7 +7,7 @@
 // reused by later calls.
 #include <gtest/gtest.h>
 
-#include <cctype>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,17 +52,18 @@ class LinePath : public ::testing::TestWithParam<int> {
   void SetUp() override {
     const KindJob& k = Jobs()[static_cast<size_t>(GetParam())];
     script_ = AsScript(k);
-    record_.assign(OUTPUT_PARAMS_SIZE, 0);
-    record_[2] = static_cast<uint8_t>(k.media);
-    record_[16] = static_cast<uint8_t>(k.grey);
-    record_[94] = static_cast<uint8_t>(k.quality);
-    ASSERT_EQ(OutputOpen(&handle_), OUTPUT_VERSION);
-    ASSERT_EQ(OutputInitTwo(&handle_, record_.data(), k.modelCode), OUTPUT_OK);
+    std::vector<uint8_t> record(OUTPUT_PARAMS_SIZE, 0);
+    testing::SetRecordField(record, testing::kMediaCodeField, k.media);
+    testing::SetRecordField(record, testing::kGreyModeField, k.grey);
+    testing::SetRecordField(record, testing::kQualityCodeField, k.quality);
+    job_.emplace(record, k.modelCode);
+    ASSERT_TRUE(job_->Ready());
   }
   void TearDown() override {
-    OutputClose(&handle_);
+    job_.reset();
     EXPECT_EQ(blocks::LiveBlocks(), 0);
   }
+  OutputHandle* Handle() { return job_->Handle(); }
 
   // The allocations one call attempts.
   template <typename Call>
@@ -72,17 +73,11 @@ class LinePath : public ::testing::TestWithParam<int> {
     return blocks::AllocationCount() - before;
   }
 
-  long Line(ScriptLine& source) {
-    LineInput line{};
-    line.lineNumber = source.number;
-    for (size_t p = 0; p < source.planes.size(); ++p) {
-      ScriptPlane& plane = source.planes[p];
-      line.planes[p] = PlaneLine{plane.null ? nullptr : plane.pixels.data(), plane.width,
-                                 plane.leftMargin, plane.rightMargin};
-    }
+  long Line(const ScriptLine& source) {
+    const LineInput line = source.Input();
     OutputList* list = nullptr;
-    const long n = Allocations([&] { return OutputProduceTwo(&handle_, &line, &list); });
-    EXPECT_EQ(Allocations([&] { return OutputComplete(&handle_, 0); }), 0);
+    const long n = Allocations([&] { return OutputProduceTwo(Handle(), &line, &list); });
+    EXPECT_EQ(Allocations([&] { return OutputComplete(Handle(), 0); }), 0);
     return n;
   }
 
@@ -96,14 +91,13 @@ class LinePath : public ::testing::TestWithParam<int> {
 
   blocks::BlockScope scope_;
   ScriptJob script_;
-  std::vector<uint8_t> record_;
-  OutputHandle handle_ = nullptr;
+  std::optional<testing::TestJob> job_;
   PixelSource pixels_{77};
 };
 
 TEST_P(LinePath, CallsThatCompleteNoBandAllocateNothing) {
   for (int page = 0; page < 2; ++page) {
-    ASSERT_EQ(Allocations([&] { return OutputInitPart(&handle_, record_.data()); }), 0);
+    ASSERT_EQ(Allocations([&] { return job_->StartPage(); }), 0);
     // The page's first call writes the page header.
     ScriptLine blank = MakeLine(0, 4000, 0);
     EXPECT_EQ(Line(blank), 0) << "page header";
@@ -141,16 +135,16 @@ TEST_P(LinePath, CallsThatCompleteNoBandAllocateNothing) {
       }
       EXPECT_EQ(Line(line), 0);
     }
-    EXPECT_EQ(Allocations([&] { return OutputProduce(&handle_, 0, 0); }), 0);
-    EXPECT_EQ(Allocations([&] { return OutputComplete(&handle_, 0); }), 0);
+    EXPECT_EQ(Allocations([&] { return OutputProduce(Handle(), 0, 0); }), 0);
+    EXPECT_EQ(Allocations([&] { return OutputComplete(Handle(), 0); }), 0);
     OutputList* list = nullptr;
-    ASSERT_EQ(OutputFlush(&handle_, &list), OUTPUT_OK);
-    ASSERT_EQ(OutputComplete(&handle_, 0), OUTPUT_OK);
+    ASSERT_EQ(OutputFlush(Handle(), &list), OUTPUT_OK);
+    ASSERT_EQ(OutputComplete(Handle(), 0), OUTPUT_OK);
   }
 }
 
 TEST_P(LinePath, OnlyABandBiggerThanTheFirstBufferAllocates) {
-  ASSERT_EQ(OutputInitPart(&handle_, record_.data()), OUTPUT_OK);
+  ASSERT_EQ(job_->StartPage(), OUTPUT_OK);
   // A band of small lines fits the first buffer.
   for (int32_t n = 0; n < 16; ++n) {
     ScriptLine line = MakeLine(n, 200, 50);
@@ -176,8 +170,8 @@ TEST_P(LinePath, OnlyABandBiggerThanTheFirstBufferAllocates) {
     EXPECT_EQ(Line(line), 0) << "line " << line.number;
   }
   OutputList* list = nullptr;
-  ASSERT_EQ(OutputFlush(&handle_, &list), OUTPUT_OK);
-  ASSERT_EQ(OutputComplete(&handle_, 0), OUTPUT_OK);
+  ASSERT_EQ(OutputFlush(Handle(), &list), OUTPUT_OK);
+  ASSERT_EQ(OutputComplete(Handle(), 0), OUTPUT_OK);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LinePath, ::testing::Range(0, static_cast<int>(Jobs().size())),

@@ -15,6 +15,17 @@ void ScriptJob::SetField(int offset, int16_t value) {
   testing::SetRecordField(settings, offset, value);
 }
 
+LineInput ScriptLine::Input() const {
+  LineInput line{};
+  line.lineNumber = number;
+  for (size_t i = 0; i < planes.size() && i < OUTPUT_MAX_PLANES; ++i) {
+    const ScriptPlane& plane = planes[i];
+    line.planes[i] = PlaneLine{plane.null ? nullptr : plane.pixels.data(), plane.width,
+                               plane.leftMargin, plane.rightMargin};
+  }
+  return line;
+}
+
 int LevelsOf(const ScriptJob& job, int plane) {
   if (job.bitsPerPixel == 1) return 2;
   return job.kinds[plane] == 1 ? 5 : job.kinds[plane] == 2 ? 6 : 16;
@@ -146,14 +157,7 @@ class Host {
       return false;
     }
     for (size_t l = 0; l < page.lines.size(); ++l) {
-      const ScriptLine& source = page.lines[l];
-      LineInput line{};
-      line.lineNumber = source.number;
-      for (size_t i = 0; i < source.planes.size() && i < OUTPUT_MAX_PLANES; ++i) {
-        const ScriptPlane& plane = source.planes[i];
-        line.planes[i] = PlaneLine{plane.null ? nullptr : plane.pixels.data(), plane.width,
-                                   plane.leftMargin, plane.rightMargin};
-      }
+      const LineInput line = page.lines[l].Input();
       const std::string name = "OutputProduceTwo " + where + " line " + std::to_string(l + 1);
       for (;;) {
         OutputList* list = nullptr;

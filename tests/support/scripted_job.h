@@ -24,6 +24,9 @@ struct ScriptPlane {
 struct ScriptLine {
   int32_t number = 0;
   std::vector<ScriptPlane> planes;
+
+  // The record the host hands over for this line; valid while the line is.
+  LineInput Input() const;
 };
 
 struct ScriptPage {
