@@ -1,5 +1,7 @@
 #include "print/host_vector_path.h"
 
+#include "encode/cpu_features.h"
+
 namespace inkband::host {
 
 bool HostVectorPathAvailable(HostVectorPath path) noexcept {
@@ -8,12 +10,11 @@ bool HostVectorPathAvailable(HostVectorPath path) noexcept {
       return true;
 #ifdef INKBAND_HOST_X86_PATHS
     case HostVectorPath::kAvx2:
-      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") &&
-             __builtin_cpu_supports("fma");
+      return CpuHasAll(CpuFeature::kAvx2, CpuFeature::kBmi2, CpuFeature::kFma);
     case HostVectorPath::kAvx512:
-      return HostVectorPathAvailable(HostVectorPath::kAvx2) && __builtin_cpu_supports("avx512f") &&
-             __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-             __builtin_cpu_supports("avx512vbmi");
+      return HostVectorPathAvailable(HostVectorPath::kAvx2) &&
+             CpuHasAll(CpuFeature::kAvx512f, CpuFeature::kAvx512bw, CpuFeature::kAvx512vl,
+                       CpuFeature::kAvx512vbmi);
 #else
     case HostVectorPath::kAvx2:
     case HostVectorPath::kAvx512:

@@ -3,8 +3,9 @@
 #include <bit>
 
 #include "encode/byte_words.h"
+#include "encode/cpu_features.h"
 
-#if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
+#ifdef INKBAND_CPU_FEATURES_X86
 #define INKBAND_AVX2_PATH 1
 #include <immintrin.h>
 #endif
@@ -165,22 +166,15 @@ INKBAND_AVX2 size_t RunEndAvx2(const uint8_t* data, size_t from, size_t n) noexc
   return data[i] == data[from] ? RunEndPortable(data, i, n) : i;
 }
 
-bool CpuHasAvx2() noexcept { return __builtin_cpu_supports("avx2"); }
-
-// libgcc's and compiler-rt's answers also cover the operating system's
-// saving of the vector state, so a yes means the instructions run.
-bool CpuHasAvx512() noexcept {
-  return CpuHasAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
-         __builtin_cpu_supports("bmi2");
-}
-
-#else
-
-bool CpuHasAvx2() noexcept { return false; }
-bool CpuHasAvx512() noexcept { return false; }
-
 #endif
+
+// Both answer no where the vector paths are not built.
+bool CpuHasAvx2() noexcept { return CpuHas(CpuFeature::kAvx2); }
+
+bool CpuHasAvx512() noexcept {
+  return CpuHasAll(CpuFeature::kAvx2, CpuFeature::kAvx512f, CpuFeature::kAvx512bw,
+                   CpuFeature::kAvx512vl, CpuFeature::kAvx512vbmi, CpuFeature::kBmi2);
+}
 
 }  // namespace
 

@@ -15,7 +15,8 @@
 #   tools/, cups/, app/      the host layers and the host's view
 # The host's view of the library: the public header, the settings-record
 # accessors (job/settings_record.h, not the job context), config/ and the
-# stream decoders (encode/packbits_decode.h, encode/dot_unpack.h).
+# stream decoders (encode/packbits_decode.h, encode/dot_unpack.h) and the
+# processor-feature questions (encode/cpu_features.h).
 # Tests, fuzzers and benchmarks may reach internals and are not checked.
 cmake_minimum_required(VERSION 3.21)
 if(NOT ROOT)
@@ -23,7 +24,8 @@ if(NOT ROOT)
 endif()
 get_filename_component(ROOT "${ROOT}" ABSOLUTE)
 
-set(host_view public job/settings_record.h config encode/packbits_decode.h encode/dot_unpack.h)
+set(host_view public job/settings_record.h config encode/packbits_decode.h encode/dot_unpack.h
+              encode/cpu_features.h)
 set(allowed_config config)
 set(allowed_encode encode)
 set(allowed_platform platform)
