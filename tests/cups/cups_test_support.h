@@ -5,8 +5,6 @@
 
 #include <cups/raster.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include <cstdint>
 #include <cstring>
@@ -19,6 +17,7 @@
 
 #include "image/raster_image.h"
 #include "raster_filter.h"
+#include "support/scratch_dir.h"
 
 namespace inkband::cups_driver::testing {
 
@@ -125,10 +124,7 @@ inline InProcessRun FilterBytes(const Bytes& raster, int16_t model = 410) {
   return run;
 }
 
-inline std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using inkband::testing::SlurpFile;
 
 inline void Spit(const fs::path& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary)
@@ -136,34 +132,17 @@ inline void Spit(const fs::path& path, const Bytes& bytes) {
              static_cast<std::streamsize>(bytes.size()));
 }
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
+using Outcome = inkband::testing::ShellRun;
 
 // A test's own temporary folder, removed afterwards.
-class TempDirTest : public ::testing::Test {
+class TempDirTest : public inkband::testing::ScratchDirTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(::testing::TempDir()) / "inkband-cups-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path At(const std::string& name) const { return dir_ / name; }
+  TempDirTest() : ScratchDirTest("cups") {}
 
   // Runs a shell command line with output and errors captured.
   Outcome Run(const std::string& command) const {
-    const fs::path out = At("stdout.bin"), err = At("stderr.txt");
-    const std::string line = command + " >'" + out.string() + "' 2>'" + err.string() + "'";
-    const int raw = std::system(line.c_str());
-    Outcome run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
-    fs::remove(out);
-    fs::remove(err);
-    return run;
+    return inkband::testing::RunShell(dir_, command);
   }
-
-  fs::path dir_;
 };
 
 // The built PPD of a model.

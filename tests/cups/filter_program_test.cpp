@@ -121,7 +121,7 @@ TEST_F(FilterProgram, AMissingOrUnreadablePpdOrBadArgumentsFailWithOneErrorLine)
   Spit(At("model9.ppd"), {});
   {
     // A sound PPD of another model number.
-    std::string text = Slurp(PpdOf(410));
+    std::string text = SlurpFile(PpdOf(410));
     text.replace(text.find("*cupsModelNumber: 410"), 21, "*cupsModelNumber: 9");
     Spit(At("model9.ppd"), Bytes(text.begin(), text.end()));
   }
@@ -185,7 +185,8 @@ TEST_F(FilterProgram, SigtermWhileWaitingForRowsEndsThePageAndTheJobWithSuccess)
   ASSERT_EQ(::write(input[1], raster.data(), half), static_cast<ssize_t>(half));
   // Wait (bounded) until the filter has started the page.
   for (int i = 0;
-       i < 200 && Slurp(At("err.txt")).find("INFO: Printing page 1") == std::string::npos; ++i) {
+       i < 200 && SlurpFile(At("err.txt")).find("INFO: Printing page 1") == std::string::npos;
+       ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -200,7 +201,7 @@ TEST_F(FilterProgram, SigtermWhileWaitingForRowsEndsThePageAndTheJobWithSuccess)
     ::waitpid(pid, &status, 0);
     FAIL() << "the filter did not end within 5 seconds of SIGTERM";
   }
-  const std::string messages = Slurp(At("err.txt"));
+  const std::string messages = SlurpFile(At("err.txt"));
   ASSERT_TRUE(WIFEXITED(status)) << messages;
   EXPECT_EQ(WEXITSTATUS(status), 0) << messages;
   EXPECT_NE(messages.find("PAGE: 1 1"), std::string::npos) << messages;

@@ -1,7 +1,6 @@
 // The inkband program run as a user runs it: its output files, messages and
 // exit statuses, for good input and for every kind of bad input.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include "image/image_reader.h"
 #include "image/test_chart.h"
 #include "support/pipeline_host.h"
+#include "support/scratch_dir.h"
 #include "test_image_writers.h"
 
 namespace inkband::host::testing {
@@ -24,15 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using Outcome = inkband::testing::ShellRun;
+using inkband::testing::SlurpFile;
 
 void Spit(const fs::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary)
@@ -40,41 +33,16 @@ void Spit(const fs::path& path, const std::vector<uint8_t>& bytes) {
              static_cast<std::streamsize>(bytes.size()));
 }
 
-class Tool : public ::testing::Test {
+class Tool : public inkband::testing::ScratchDirTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(::testing::TempDir()) / "inkband-cli-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path At(const std::string& name) const { return dir_ / name; }
+  Tool() : ScratchDirTest("cli") {}
 
   // Runs inkband with the arguments (each quoted for the shell).
   Outcome Inkband(const std::vector<std::string>& args) const {
     std::string command = std::string("'") + INKBAND_TOOL + "'";
     for (const std::string& a : args) command += " '" + a + "'";
-    const fs::path out = At("stdout.txt"), err = At("stderr.txt");
-    command += " >'" + out.string() + "' 2>'" + err.string() + "' </dev/null";
-    const int raw = std::system(command.c_str());
-    Outcome run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
-    fs::remove(out);
-    fs::remove(err);
-    return run;
+    return inkband::testing::RunShell(dir_, command + " </dev/null");
   }
-
-  // Files in the directory other than the given inputs.
-  std::vector<std::string> Leftovers(const std::vector<std::string>& inputs) const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-      const std::string name = entry.path().filename().string();
-      if (std::find(inputs.begin(), inputs.end(), name) == inputs.end()) names.push_back(name);
-    }
-    return names;
-  }
-
-  fs::path dir_;
 };
 
 TEST_F(Tool, PrintsImagesAndInspectsTheStream) {
@@ -100,7 +68,7 @@ TEST_F(Tool, PrintsImagesAndInspectsTheStream) {
   // Standard output carries the same stream as the file.
   const Outcome piped = Inkband({"print", At("ramp.png"), At("field.ppm"), "-o", "-", "-q"});
   EXPECT_EQ(piped.status, 0);
-  EXPECT_EQ(piped.out, Slurp(At("job.prn")));
+  EXPECT_EQ(piped.out, SlurpFile(At("job.prn")));
 }
 
 TEST_F(Tool, BadInputFailsWithOneLineNamingTheProblemAndLeavesNoOutput) {
@@ -310,7 +278,7 @@ TEST_F(Tool, ColourProfilesChangeTheInkAsTheySay) {
     args.insert(args.begin(), {"print", "-q", "-o", At("job.prn")});
     const Outcome run = Inkband(args);
     EXPECT_EQ(run.status, 0) << run.err;
-    return std::make_pair(Slurp(At("job.prn")), run.err);
+    return std::make_pair(SlurpFile(At("job.prn")), run.err);
   };
   const auto [blueStream, blueErr] = print({At("blue.png")});
   const auto [redStream, redErr] = print({At("red.png")});
@@ -370,7 +338,7 @@ TEST_F(Tool, SettingsRecordDecidesThePlanesAndInspectNeedsTheSame) {
 TEST_F(Tool, InspectReportsADamagedStreamWithItsOffset) {
   Spit(At("field.png"), EncodePng(ColourField(40, 30)));
   ASSERT_EQ(Inkband({"print", At("field.png"), "-o", At("job.prn"), "-q"}).status, 0);
-  std::string stream = Slurp(At("job.prn"));
+  std::string stream = SlurpFile(At("job.prn"));
   stream.resize(stream.size() - 3);
   Spit(At("cut.prn"), std::vector<uint8_t>(stream.begin(), stream.end()));
   const Outcome run = Inkband({"inspect", At("cut.prn")});

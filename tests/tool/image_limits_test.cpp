@@ -5,9 +5,6 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <png.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -19,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
 #include "test_image_writers.h"
 
 namespace inkband::host {
@@ -122,16 +120,9 @@ Bytes ProgressiveJpegClaiming(int width, int height, bool rgb) {
   return jpeg;
 }
 
-class Limits : public ::testing::Test {
+class Limits : public inkband::testing::ScratchDirTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(::testing::TempDir()) / "inkband-limits-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path At(const std::string& name) const { return dir_ / name; }
+  Limits() : ScratchDirTest("limits") {}
 
   void Write(const std::string& name, const Bytes& bytes) const {
     std::ofstream(At(name), std::ios::binary)
@@ -141,38 +132,11 @@ class Limits : public ::testing::Test {
 
   // Runs a shell command line in which $INKBAND is the program.
   Measured Shell(const std::string& line) const {
-    const fs::path err = At("stderr.txt");
-    const std::string command = "INKBAND='" + std::string(INKBAND_TOOL) + "'; cd '" +
-                                dir_.string() + "' && { " + line + "; } 2>'" + err.string() + "'";
-    Measured run;
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    int raw = 0;
-    rusage usage{};
-    // The child's usage includes that of its own children (the program).
-    if (child > 0 && ::wait4(child, &raw, 0, &usage) == child) {
-      run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-      run.peakKb = usage.ru_maxrss;
-    }
-    std::ifstream in(err);
-    run.err.assign(std::istreambuf_iterator<char>(in), {});
-    fs::remove(err);
-    return run;
+    const inkband::testing::ShellRun run =
+        inkband::testing::RunShell(dir_, "INKBAND='" + std::string(INKBAND_TOOL) + "'; cd '" +
+                                             dir_.string() + "' && { " + line + "; }");
+    return {run.status, run.peakKb, run.err};
   }
-
-  std::vector<std::string> Files() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  fs::path dir_;
 };
 
 TEST_F(Limits, FilesClaimingMoreThanTheyHoldAreRefusedCheaply) {
@@ -241,7 +205,7 @@ TEST_F(Limits, FilesClaimingMoreThanTheyHoldAreRefusedCheaply) {
     EXPECT_EQ(run.err.rfind("inkband: " + c.message, 0), 0u) << run.err;
     EXPECT_GT(run.peakKb, 0);
     EXPECT_LT(run.peakKb, baseline.peakKb + kExtraPeakBoundKb) << "baseline " << baseline.peakKb;
-    EXPECT_EQ(Files(), inputs);
+    EXPECT_EQ(Leftovers(), inputs);
     fs::remove(At("out.prn"));
   }
 }

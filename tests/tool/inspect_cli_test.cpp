@@ -60,16 +60,9 @@ Bytes ClaimedLength(size_t skips) {
               Repeat(kEmpty, 6)});
 }
 
-class Inspect : public ::testing::Test {
+class Inspect : public inkband::testing::ScratchDirTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(::testing::TempDir()) / "inkband-inspect-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path At(const std::string& name) const { return dir_ / name; }
+  Inspect() : ScratchDirTest("inspect") {}
 
   // Runs inkband with the arguments, standard input from input, standard
   // output to output ("" to read it back, "closed" to start it closed).
@@ -80,18 +73,6 @@ class Inspect : public ::testing::Test {
     io.output = output;
     return RunTool(dir_, args, io);
   }
-
-  // Files in the directory other than the given inputs.
-  std::vector<std::string> Leftovers(const std::vector<std::string>& inputs) const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-      const std::string name = entry.path().filename().string();
-      if (std::find(inputs.begin(), inputs.end(), name) == inputs.end()) names.push_back(name);
-    }
-    return names;
-  }
-
-  fs::path dir_;
 };
 
 // Input read as it goes: endless zeros, and a 300 MB file of zeros (sparse,

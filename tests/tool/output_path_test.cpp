@@ -26,12 +26,13 @@ void Spit(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-class OutputPath : public ::testing::Test {
+class OutputPath : public inkband::testing::ScratchDirTest {
  protected:
+  OutputPath() : ScratchDirTest("output") {}
+
   void SetUp() override {
-    std::string pattern = (fs::path(::testing::TempDir()) / "inkband-output-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    ScratchDirTest::SetUp();
+    if (HasFatalFailure()) return;
     const std::vector<uint8_t> png = EncodePng(GreyRamp(30, 20));
     std::ofstream(At("page.png"), std::ios::binary)
         .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
@@ -43,10 +44,8 @@ class OutputPath : public ::testing::Test {
   }
   void TearDown() override {
     fs::permissions(dir_, fs::perms::owner_all);
-    fs::remove_all(dir_);
+    ScratchDirTest::TearDown();
   }
-
-  fs::path At(const std::string& name) const { return dir_ / name; }
 
   ToolRun Print(const std::string& output, ToolIo io = {}, bool force = false) const {
     std::vector<std::string> args = {"print", At("page.png"), "-o", output, "-q"};
@@ -54,17 +53,6 @@ class OutputPath : public ::testing::Test {
     return RunTool(dir_, args, io);
   }
 
-  // Names in the directory other than the given ones.
-  std::vector<std::string> Others(const std::vector<std::string>& known) const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-      const std::string name = entry.path().filename().string();
-      if (std::find(known.begin(), known.end(), name) == known.end()) names.push_back(name);
-    }
-    return names;
-  }
-
-  fs::path dir_;
   std::string want_;
 };
 
@@ -82,7 +70,7 @@ TEST_F(OutputPath, ASymbolicLinkIsWrittenThroughToItsTarget) {
   EXPECT_EQ(SlurpFile(At("real.prn")), want_);
   EXPECT_EQ(SlurpFile(At("missing.prn")), want_);
   EXPECT_EQ(
-      Others({"page.png", "real.prn", "link.prn", "dangling.prn", "missing.prn", "chain.prn"}),
+      Leftovers({"page.png", "real.prn", "link.prn", "dangling.prn", "missing.prn", "chain.prn"}),
       std::vector<std::string>{});
   fs::create_symlink("loop-b.prn", At("loop-a.prn"));
   fs::create_symlink("loop-a.prn", At("loop-b.prn"));
@@ -123,7 +111,7 @@ TEST_F(OutputPath, AFileTheUserMayNotWriteIsRefused) {
   EXPECT_EQ(run.err,
             "inkband: " + At("theirs.prn").string() + ": cannot write (Permission denied)\n");
   EXPECT_EQ(SlurpFile(At("theirs.prn")), "old");
-  EXPECT_EQ(Others({"page.png", "theirs.prn"}), std::vector<std::string>{});
+  EXPECT_EQ(Leftovers({"page.png", "theirs.prn"}), std::vector<std::string>{});
 }
 
 TEST_F(OutputPath, DevicesFifosAndStandardOutputAreWrittenStraight) {
@@ -142,7 +130,7 @@ TEST_F(OutputPath, DevicesFifosAndStandardOutputAreWrittenStraight) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(piped, want_);
   EXPECT_TRUE(fs::is_fifo(At("pipe.prn")));
-  EXPECT_EQ(Others({"page.png", "captured.prn", "pipe.prn"}), std::vector<std::string>{});
+  EXPECT_EQ(Leftovers({"page.png", "captured.prn", "pipe.prn"}), std::vector<std::string>{});
 }
 
 // Names up to the longest a directory entry may have (255 bytes) work: the
@@ -163,7 +151,7 @@ TEST_F(OutputPath, NamesOfAnyLengthTheSystemTakesWork) {
   const ToolRun tooLong = Print(At(std::string(252, 'n') + ".prn"));
   EXPECT_EQ(tooLong.status, 1);
   EXPECT_NE(tooLong.err.find("File name too long"), std::string::npos) << tooLong.err;
-  EXPECT_EQ(Others({"page.png"}), std::vector<std::string>{});
+  EXPECT_EQ(Leftovers({"page.png"}), std::vector<std::string>{});
 }
 
 // The tool is stopped by the signal while it waits for its image (a FIFO
@@ -178,7 +166,8 @@ TEST_F(OutputPath, ASignalRemovesTheTemporaryFileAndKeepsTheOldOne) {
     bool started = false;
     for (int i = 0; i < 1000 && !started; ++i) {
       started =
-          Others({"page.png", "slow.png", "job.prn", ".tool-stdout", ".tool-stderr"}).size() == 1;
+          Leftovers({"page.png", "slow.png", "job.prn", ".tool-stdout", ".tool-stderr"}).size() ==
+          1;
       if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(started) << "no temporary file appeared";
@@ -186,7 +175,7 @@ TEST_F(OutputPath, ASignalRemovesTheTemporaryFileAndKeepsTheOldOne) {
     const ToolRun run = tool.Wait();
     EXPECT_EQ(run.signal, signal) << run.err;
     EXPECT_EQ(SlurpFile(At("job.prn")), "old");
-    EXPECT_EQ(Others({"page.png", "slow.png", "job.prn"}), std::vector<std::string>{});
+    EXPECT_EQ(Leftovers({"page.png", "slow.png", "job.prn"}), std::vector<std::string>{});
   }
 }
 
@@ -222,7 +211,7 @@ TEST_F(OutputPath, ATerminalIsRefusedWithoutForce) {
   ::close(slave);
   ::close(master);
   drain.join();
-  EXPECT_EQ(Others({"page.png"}), std::vector<std::string>{});
+  EXPECT_EQ(Leftovers({"page.png"}), std::vector<std::string>{});
 }
 
 }  // namespace

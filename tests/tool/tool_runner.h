@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
+
 namespace inkband::host::testing {
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -47,10 +49,7 @@ struct ToolIo {
   int user = -1;      // when not -1 (and run as root), the user id to run as
 };
 
-inline std::string SlurpFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using inkband::testing::SlurpFile;
 
 // A started run; Wait collects it. Scratch files for its captured output
 // live in dir.
