@@ -10,6 +10,7 @@
 #include "encode/guarded_buffer.h"
 #include "encode/packbits_decode.h"
 #include "encode/packbits_reference.h"
+#include "support/stream_bytes.h"
 
 namespace inkband {
 namespace {
@@ -22,11 +23,7 @@ Bytes Counting(uint8_t from, size_t n) {
   for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(from + i);
   return b;
 }
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
+using inkband::testing::Cat;
 
 // Every way through the encoder that this CPU can run, each forced.
 struct Route {

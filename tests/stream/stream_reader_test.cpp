@@ -7,16 +7,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "support/stream_bytes.h"
+
 namespace inkband::host {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
+using inkband::testing::Cat;
 
 const Bytes kHeader = {0x1B, 0x28, 0x49, 0x01, 0x00, 0x01, 0x1B, 0x28, 0x4A, 0x01,
                        0x00, 0x02, 0x1B, 0x28, 0x72, 0x02, 0x00, 0x62, 0x03};

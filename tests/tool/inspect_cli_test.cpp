@@ -15,6 +15,7 @@
 
 #include "image/image_pnm.h"
 #include "support/pipeline_host.h"
+#include "support/stream_bytes.h"
 #include "tool_runner.h"
 
 namespace inkband::host::testing {
@@ -35,16 +36,8 @@ void Spit(const fs::path& path, const Bytes& bytes) {
              static_cast<std::streamsize>(bytes.size()));
 }
 
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-const Bytes kHeader = {0x1B, 0x28, 0x49, 0x01, 0x00, 0x01, 0x1B, 0x28, 0x4A, 0x01,
-                       0x00, 0x10, 0x1B, 0x28, 0x72, 0x02, 0x00, 0x62, 0x00};  // 19 bytes
-const Bytes kSix = {0x1B, 0x28, 0x4C, 0x06, 0x00, 'C', 'M', 'Y', 'K', 'c', 'm'};
-const Bytes kEmpty = {0x1B, 0x28, 0x46, 0x00, 0x00};
+using inkband::testing::Cat;
+using namespace inkband::testing::stream_bytes;
 
 Bytes Repeat(const Bytes& part, size_t times) {
   Bytes out;

@@ -8,23 +8,14 @@
 
 #include "inspect/stream_inspector.h"
 #include "support/pipeline_host.h"
+#include "support/stream_bytes.h"
 
 namespace inkband::host::testing {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-const Bytes kHeader = {0x1B, 0x28, 0x49, 0x01, 0x00, 0x01, 0x1B, 0x28, 0x4A, 0x01,
-                       0x00, 0x10, 0x1B, 0x28, 0x72, 0x02, 0x00, 0x62, 0x00};  // 19 bytes
-const Bytes kBlack = {0x1B, 0x28, 0x4C, 0x01, 0x00, 'K'};                      // 6 bytes
-const Bytes kSix = {0x1B, 0x28, 0x4C, 0x06, 0x00, 'C', 'M', 'Y', 'K', 'c', 'm'};
-const Bytes kEmpty = {0x1B, 0x28, 0x46, 0x00, 0x00};
+using inkband::testing::Cat;
+using namespace inkband::testing::stream_bytes;
 
 // An ESC ( F body of 16 positions: the given line at position 0, the rest empty.
 Bytes Band(const Bytes& line) {
