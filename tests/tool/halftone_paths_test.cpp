@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pixel_loop_cases.h"
 #include "print/black_white_rows.h"
 #include "print/error_diffusion.h"
 #include "print/host_vector_path.h"
@@ -19,15 +20,6 @@ namespace {
 
 using reference::ReferenceDiffusion;
 using reference::ReferencePackPixels;
-
-std::vector<HostVectorPath> AvailablePaths() {
-  std::vector<HostVectorPath> paths;
-  for (HostVectorPath p :
-       {HostVectorPath::kPortable, HostVectorPath::kAvx2, HostVectorPath::kAvx512}) {
-    if (HostVectorPathAvailable(p)) paths.push_back(p);
-  }
-  return paths;
-}
 
 // A row of coverage of one of several kinds: uniform noise, smooth tone with
 // grain, solid and blank stretches, only 0 and 255, and extreme values that

@@ -6,21 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "pixel_loop_cases.h"
 #include "print/host_vector_path.h"
 #include "print/ink_separation.h"
 #include "support/reference_halftone.h"
 
 namespace inkband::host {
 namespace {
-
-JobLayout LayoutWith(int planes) {
-  JobLayout layout;
-  layout.planeCount = planes;
-  layout.bitsPerPixel = 4;
-  const char* inks = InkLetters(planes);
-  for (int p = 0; p < planes; ++p) layout.planes[static_cast<size_t>(p)] = PlaneSpec{inks[p], 6, 2};
-  return layout;
-}
 
 struct InkSet {
   int planes;
@@ -67,15 +59,6 @@ void ExpectSame(const InkSet& set, PixelFormat format, const std::vector<uint8_t
       }
     }
   }
-}
-
-std::vector<HostVectorPath> AvailablePaths() {
-  std::vector<HostVectorPath> paths;
-  for (HostVectorPath p :
-       {HostVectorPath::kPortable, HostVectorPath::kAvx2, HostVectorPath::kAvx512}) {
-    if (HostVectorPathAvailable(p)) paths.push_back(p);
-  }
-  return paths;
 }
 
 TEST(SeparationPaths, EveryRgbColourOnEveryPathAndInkSet) {

@@ -4,20 +4,12 @@
 #include <array>
 #include <vector>
 
+#include "pixel_loop_cases.h"
 #include "print/ink_separation.h"
 #include "print/job_settings.h"
 
 namespace inkband::host {
 namespace {
-
-JobLayout LayoutWith(int planes) {
-  JobLayout layout;
-  layout.planeCount = planes;
-  layout.bitsPerPixel = 4;
-  const char* inks = InkLetters(planes);
-  for (int p = 0; p < planes; ++p) layout.planes[static_cast<size_t>(p)] = PlaneSpec{inks[p], 6, 2};
-  return layout;
-}
 
 // Coverage of every plane for one pixel.
 std::vector<int> Separate(int planes, bool grey, bool seventh, PixelFormat format,
