@@ -2,11 +2,8 @@
 # is one) and compares every stream with its golden copy byte for byte; the
 # host must write exactly the golden set.
 #   cmake "-DHOST=[emulator|]program" -DGOLDEN_DIR=... -DWORK_DIR=... -P check_golden.cmake
-foreach(var HOST GOLDEN_DIR WORK_DIR)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "check_golden.cmake: ${var} not given")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/script_steps.cmake)
+require_defined(check_golden.cmake HOST GOLDEN_DIR WORK_DIR)
 string(REPLACE "|" ";" host "${HOST}")
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})

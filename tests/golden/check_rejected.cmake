@@ -1,10 +1,7 @@
 # Inspects one stream that must be rejected and checks the fault reported.
 #   cmake -DTOOL=inkband -DSTREAM=file.prn "-DFAULT=fault at byte ..." -P check_rejected.cmake
-foreach(var TOOL STREAM FAULT)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "check_rejected.cmake: ${var} not given")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/script_steps.cmake)
+require_defined(check_rejected.cmake TOOL STREAM FAULT)
 execute_process(COMMAND ${TOOL} inspect ${STREAM} --grey --media 7 --quality 15
                 RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE said
                 ERROR_STRIP_TRAILING_WHITESPACE)

@@ -6,19 +6,10 @@
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... -DLIBDIR=lib -DSAMPLE=print_sample.c
 #         -DGOLDEN_DIR=... -DC_COMPILER=cc "-DC_FLAGS=..." -DGENERATOR=Ninja
 #         -DPKG_CONFIG=pkg-config -DVERSION=0.1.0 -P installed_consumer.cmake
-foreach(var BUILD_DIR WORK_DIR LIBDIR SAMPLE GOLDEN_DIR C_COMPILER GENERATOR PKG_CONFIG VERSION)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "installed_consumer.cmake: ${var} not set")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/script_steps.cmake)
+require_defined(installed_consumer.cmake BUILD_DIR WORK_DIR LIBDIR SAMPLE GOLDEN_DIR C_COMPILER
+                GENERATOR PKG_CONFIG VERSION)
 separate_arguments(c_flags UNIX_COMMAND "${C_FLAGS}")
-
-function(run what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${status}):\n${ARGN}\n${out}")
-  endif()
-endfunction()
 
 file(REMOVE_RECURSE ${WORK_DIR})
 set(stage ${WORK_DIR}/stage)

@@ -10,11 +10,8 @@
 #         -DREADELF=readelf -DHEADER=.../output.h -DTOOL=.../inkband
 #         -DMANPAGE=.../inkband.1 -DPC_FILE=.../inkband.pc -P check_versions.cmake
 cmake_minimum_required(VERSION 3.21)
-foreach(var VERSION SOVERSION LIBRARY READELF HEADER)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "check_versions: ${var} not given")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/script_steps.cmake)
+require_defined(check_versions.cmake VERSION SOVERSION LIBRARY READELF HEADER)
 set(failures "")
 
 get_filename_component(library_name ${LIBRARY} NAME)

@@ -6,19 +6,9 @@
 #   cmake -DKIT=...zip -DVERSION=... -DCC=i686-w64-mingw32-gcc "-DEMULATOR=wine-run.sh|prefix"
 #         -DOBJDUMP=... -DGOLDEN_DIR=... -DWORK_DIR=... -P check_windows_kit.cmake
 cmake_minimum_required(VERSION 3.21)
-foreach(var KIT VERSION CC EMULATOR OBJDUMP GOLDEN_DIR WORK_DIR)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "check_windows_kit: ${var} not given")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/script_steps.cmake)
+require_defined(check_windows_kit.cmake KIT VERSION CC EMULATOR OBJDUMP GOLDEN_DIR WORK_DIR)
 string(REPLACE "|" ";" emulator "${EMULATOR}")
-
-function(run what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${status}):\n${ARGN}\n${out}")
-  endif()
-endfunction()
 
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})

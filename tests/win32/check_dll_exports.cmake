@@ -11,11 +11,8 @@
 # cmake -DOBJDUMP=... -DNM=... -DDLL=... -DIMPLIB=... -DOBJECTS=... -P check_dll_exports.cmake
 cmake_minimum_required(VERSION 3.21)
 
-foreach(var OBJDUMP NM DLL IMPLIB OBJECTS)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "check_dll_exports: ${var} not given")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/script_steps.cmake)
+require_defined(check_dll_exports.cmake OBJDUMP NM DLL IMPLIB OBJECTS)
 
 # Each call with the bytes of its arguments.
 set(calls

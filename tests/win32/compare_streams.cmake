@@ -5,11 +5,9 @@
 # same "sample" page; its streams must be those of the sample hosts too.
 cmake_minimum_required(VERSION 3.21)
 
-foreach(var EMULATOR DLL LOAD_DLL_HOST IMPORT_HOST NATIVE_HOST LINUX32_HOST PRINT_SAMPLE WORK_DIR)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "compare_streams: ${var} not given")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/script_steps.cmake)
+require_defined(compare_streams.cmake EMULATOR DLL LOAD_DLL_HOST IMPORT_HOST NATIVE_HOST LINUX32_HOST
+                PRINT_SAMPLE WORK_DIR)
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 
 foreach(host NATIVE_HOST LINUX32_HOST PRINT_SAMPLE)
