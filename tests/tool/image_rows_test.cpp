@@ -31,6 +31,7 @@
 #include "image/image_reader.h"
 #include "image/image_sequence.h"
 #include "support/pipeline_host.h"
+#include "support/scratch_dir.h"
 #include "test_image_writers.h"
 
 namespace inkband::host::testing {
@@ -168,17 +169,9 @@ class PipeFeed {
   std::thread writer_;
 };
 
-class Rows : public ::testing::Test {
+class Rows : public inkband::testing::ScratchDirTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::path(::testing::TempDir()) / "inkband-rows-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path At(const std::string& name) const { return dir_ / name; }
-
-  fs::path dir_;
+  Rows() : ScratchDirTest("rows") {}
 };
 
 // Empty when the streamed rows are those of the whole image, else the first
