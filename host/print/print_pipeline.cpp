@@ -135,26 +135,25 @@ void PrintJob::EndPage() {
     Check(status, "OutputFormFeed");
     Check(done, "OutputComplete");
   } else {
-    OutputList* list = nullptr;
-    const uint16_t status = OutputFlush(&handle_, &list);
-    if (status == OUTPUT_OK) Send(list);
-    const uint16_t done = OutputComplete(&handle_, 0);
-    Check(status, "OutputFlush");
-    Check(done, "OutputComplete");
+    Flush();
   }
+}
+
+void PrintJob::Flush() {
+  OutputList* list = nullptr;
+  const uint16_t status = OutputFlush(&handle_, &list);
+  if (status == OUTPUT_OK) Send(list);
+  // Acknowledged even when the flush failed, as the call sequence asks.
+  const uint16_t done = OutputComplete(&handle_, 0);
+  Check(status, "OutputFlush");
+  Check(done, "OutputComplete");
 }
 
 void PrintJob::Finish() {
   if (finished_) return;
   EndPage();
   finished_ = true;
-  if (layout_.sequenceMode != 1) return;
-  OutputList* list = nullptr;
-  const uint16_t status = OutputFlush(&handle_, &list);
-  if (status == OUTPUT_OK) Send(list);
-  const uint16_t done = OutputComplete(&handle_, 0);
-  Check(status, "OutputFlush");
-  Check(done, "OutputComplete");
+  if (layout_.sequenceMode == 1) Flush();
 }
 
 void PrintJob::PrintPage(ImageRows& rows, const std::function<void(int)>& afterRow) {

@@ -104,6 +104,8 @@ class PrintJob {
 
  private:
   void Send(const OutputList* list);
+  // OutputFlush, its list sent, then OutputComplete.
+  void Flush();
   void Check(uint16_t status, const char* call);
   // Hands the oldest halftoned row to the library, waiting for it if need be.
   void FeedOldest();
