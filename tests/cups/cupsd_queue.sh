@@ -49,6 +49,9 @@ start_cupsd() {
 Listen 127.0.0.1:$PORT
 Browsing No
 LogLevel debug
+# Not rotated: a debug log of seven jobs passes 1 MB, and a job whose lines
+# went to error_log.O would look unfinished.
+MaxLogSize 0
 DefaultAuthType None
 WebInterface No
 <Location />
@@ -113,7 +116,7 @@ print_and_wait() {
     sleep 0.1
   done
   grep -q "\[Job ${id##*-}\].*rastertoinkband.*exited with no errors\|\[Job ${id##*-}\] Job completed" \
-    "$WORK/logs/error_log" || fail "$id did not complete: $(grep "\[Job ${id##*-}\]" "$WORK/logs/error_log" | grep -i error | tail -3)"
+    "$WORK/logs/error_log" || fail "$id did not complete: $(grep "\[Job ${id##*-}\]" "$WORK/logs/error_log" | tail -8)"
   echo "$id on $queue $*: done"
 }
 
