@@ -139,8 +139,9 @@ inline Bytes WriteJpeg(int w, int h, J_COLOR_SPACE space, int components, const 
   return out;
 }
 
-// APP2 segments carrying an ICC profile, split as the ICC specification
-// says (at most 65519 bytes of profile each).
+// APP2 segments carrying an ICC profile, split the way JPEG writers do: a
+// segment holds at most 65519 bytes of profile after its "ICC_PROFILE" tag
+// and sequence numbers.
 inline std::vector<JpegMarker> IccSegments(const Bytes& profile) {
   const size_t step = 65519;
   const size_t count = (profile.size() + step - 1) / step;
