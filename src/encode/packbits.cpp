@@ -385,13 +385,11 @@ INKBAND_AVX512 int EncodeRunStarts(uint8_t* out, const uint8_t* in, size_t n) no
     const size_t end = bounds.End(i);
     const uint8_t value = in[run];
     size_t length = end - run;
-    if (length > 2 * kMaxRepeat) {
-      while (length > 2 * kMaxRepeat) {
-        at[0] = 0x81;
-        at[1] = value;
-        at += 2;
-        length -= kMaxRepeat;
-      }
+    while (length > 2 * kMaxRepeat) {
+      at[0] = 0x81;
+      at[1] = value;
+      at += 2;
+      length -= kMaxRepeat;
     }
     const size_t full = (length - 1) / kMaxRepeat;  // 0 or 1
     at[0] = 0x81;
