@@ -423,7 +423,6 @@ int PackBitsEncodeWith(ScanPath path, PackBitsMethod method, uint8_t* out, const
   }
   if (path != ScanPath::kPortable && n <= kMaskedMax) return EncodeAvx2(out, in, n);
 #endif
-  (void)method;
   return EncodeRunFirst(out, in, n, path);
 }
 
