@@ -59,7 +59,6 @@ int32_t SaturatingAdd(int32_t a, int64_t b) noexcept {
 // The ink of one line: which planes have some, and where.
 struct LineInk {
   int16_t planeCount;
-  bool any;
   bool inked[OUTPUT_MAX_PLANES];
   InkSpan spans[OUTPUT_MAX_PLANES];
 };
@@ -127,12 +126,12 @@ bool FindLineInk(const OutputContext* context, const LineInput& line, LineInk* i
   ink->planeCount =
       context->planeCount < OUTPUT_MAX_PLANES ? context->planeCount : OUTPUT_MAX_PLANES;
   const auto bitsPerPixel = static_cast<int16_t>(8 >> context->pixelShift);
-  ink->any = false;
+  bool any = false;
   for (int i = 0; i < ink->planeCount; ++i) {
     ink->inked[i] = FindPlaneInk(line.planes[i], bitsPerPixel, &ink->spans[i]);
-    ink->any = ink->any || ink->inked[i];
+    any = any || ink->inked[i];
   }
-  return ink->any;
+  return any;
 }
 
 enum class Placement { kFailed, kInBand, kInNewBand };
