@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "image/host_error.h"
+#include "print/job_choices.h"
 
 namespace inkband::host {
 
@@ -54,16 +55,11 @@ JobFormatInput JobSettings::FormatInput() const noexcept {
 }
 
 std::string WorkingCombinations(int16_t modelCode, bool grey) {
-  JobFormatInput input{};
-  input.modelCode = modelCode;
-  input.greyMode = grey ? 1 : 0;
   std::string out;
   for (int16_t media : kMediaCodes) {
-    input.mediaCode = media;
     std::string qualities;
     for (int16_t quality : kQualityCodes) {
-      input.qualityCode = quality;
-      if (FormatJob(input).fault != JobFormatFault::kNone) continue;
+      if (!HasPlanes(modelCode, media, quality, grey)) continue;
       if (!qualities.empty()) qualities += ',';
       qualities += std::to_string(quality);
     }
