@@ -270,18 +270,19 @@ int PackSpan(ScanPath path, uint8_t* out, const uint8_t* in, int16_t count, cons
   const int r = offset % 3;
   int g = 1;
 #ifdef INKBAND_AVX512_PACKER
-  // 32 groups per step while their 96 bytes lie before the span's last
-  // byte, then the rest of the plain groups in one masked step. The packer
-  // is the first to read the middle of a line (trimming reads its ends), so
-  // it asks for the bytes ahead.
+  // 32 groups per step, then the rest of the plain groups (fewer than 32)
+  // in one masked step. Plain groups lie before the span's last byte, so
+  // the steps read only line bytes. The packer is the first to read the
+  // middle of a line (trimming reads its ends), so it asks for the bytes
+  // ahead.
   if (path == ScanPath::kAvx512) {
-    for (; g + 32 <= plainEnd && 3 * g - r + 96 <= count - 1; g += 32) {
+    for (; g + 32 <= plainEnd; g += 32) {
       PrefetchAhead(in + 3 * g - r, kPrefetchDistance);
       PrefetchAhead(in + 3 * g - r, kPrefetchDistance + 64);
       Code::Groups(out + written, in + 3 * g - r, 32);
       written += 64;
     }
-    if (g < plainEnd && plainEnd - g < 32) {
+    if (g < plainEnd) {
       Code::Groups(out + written, in + 3 * g - r, plainEnd - g);
       written += 2 * (plainEnd - g);
       g = plainEnd;
