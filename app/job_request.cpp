@@ -8,6 +8,15 @@ namespace {
 
 constexpr const char* kCodePrefix = "code-";
 
+// "auto or code-0, code-5, ...": every inkband-quality-code keyword.
+std::string QualityCodeChoices() {
+  std::string out = std::string(kQualityCodeAuto) + " or";
+  for (int16_t code : host::kQualityCodes) {
+    out += (code == host::kQualityCodes[0] ? " " : ", ") + (kCodePrefix + std::to_string(code));
+  }
+  return out;
+}
+
 std::string MediaTypeList() {
   std::string out;
   for (int16_t code : host::kMediaCodes) {
@@ -58,8 +67,7 @@ JobDecision DecideJob(const JobRequest& request) {
     const std::optional<int16_t> code = QualityCodeOfKeyword(request.qualityCode);
     if (!code) {
       decision.message = std::string(kQualityCodeAttribute) + " '" + request.qualityCode +
-                         "' is not supported; choose auto or code-0, code-5, code-10, code-15, "
-                         "code-20";
+                         "' is not supported; choose " + QualityCodeChoices();
       return decision;
     }
     quality = *code;
