@@ -1,5 +1,6 @@
 #include "header_settings.h"
 
+#include <span>
 #include <string>
 
 #include "image/host_error.h"
@@ -21,9 +22,10 @@ std::string QualityCodesOn(int16_t model, int16_t media, bool grey) {
   return out;
 }
 
-std::string ListedMediaCodes() {
+// "0, 5, 10": a table's listed codes.
+std::string CodeList(std::span<const int16_t> codes) {
   std::string out;
-  for (int16_t m : host::kMediaCodes) out += (out.empty() ? "" : ", ") + std::to_string(m);
+  for (int16_t c : codes) out += (out.empty() ? "" : ", ") + std::to_string(c);
   return out;
 }
 
@@ -39,7 +41,7 @@ host::JobSettings SettingsFromHeader(const cups_page_header2_t& h, const RasterP
   if (h.cupsMediaType > 0x7fff || !host::IsListedMediaCode(static_cast<int>(h.cupsMediaType))) {
     throw HostError("media type code " + std::to_string(h.cupsMediaType) +
                     " is not one this printer has: choose a Media Type (codes " +
-                    ListedMediaCodes() + ")");
+                    CodeList(host::kMediaCodes) + ")");
   }
   choices.media = static_cast<int16_t>(h.cupsMediaType);
 
@@ -59,8 +61,8 @@ host::JobSettings SettingsFromHeader(const cups_page_header2_t& h, const RasterP
     const unsigned code = h.cupsInteger[0];
     if (code > 0x7fff || !host::IsListedQualityCode(static_cast<int>(code))) {
       throw HostError("quality code " + std::to_string(code) +
-                      " is not one this printer has: choose a Print Quality Code (0, 5, 10, "
-                      "15, 20 or Automatic)");
+                      " is not one this printer has: choose a Print Quality Code (" +
+                      CodeList(host::kQualityCodes) + " or Automatic)");
     }
     choices.quality = static_cast<int16_t>(code);
     if (!host::HasPlanes(model, choices.media, choices.quality, choices.grey)) {
