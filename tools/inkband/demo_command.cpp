@@ -9,9 +9,9 @@
 #include "image/test_chart.h"
 #include "inspect/ink_preview.h"
 #include "inspect/stream_inspector.h"
+#include "job_options.h"
 #include "output_file.h"
 #include "print/print_pipeline.h"
-#include "print_command.h"
 
 namespace inkband::tool {
 
@@ -62,8 +62,8 @@ void RunDemo(const DemoOptions& o) {
   WriteWholeFile(chartPng, host::EncodePng(host::ShrinkBy(chart, kDemoPreviewShrink)));
 
   std::printf("inkband demo: drew a %d x %d test chart (%.1f x %.1f inches at %d dpi)\n",
-              chart.width, chart.height, chart.width / double(kDefaultDpi),
-              chart.height / double(kDefaultDpi), kDefaultDpi);
+              chart.width, chart.height, chart.width / double(layout.dpi),
+              chart.height / double(layout.dpi), layout.dpi);
   std::printf("printed it with the default settings (model %d, media 0, quality 0) to %s\n",
               settings.modelCode, prn.c_str());
   std::printf("inspected the stream:\n%s", host::FormatReport(report, layout).c_str());

@@ -11,8 +11,6 @@
 
 namespace inkband::tool {
 
-inline constexpr int kDefaultDpi = 600;
-
 struct PrintOptions {
   std::vector<std::string> images;
   std::string output;
