@@ -1,141 +1,16 @@
 #include "pdf_filter.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 
+#include "document/ghostscript_renderer.h"
+#include "document/pnm_pages.h"
 #include "image_filter.h"
 #include "job_callbacks.h"
-#include "pnm_pages.h"
 #include "raster_job.h"
-
-extern char** environ;
 
 namespace inkband::app {
 
-std::vector<std::string> GhostscriptCommand(const std::string& pdfPath, int width, int height,
-                                            int dpi, bool grey, unsigned firstPage,
-                                            unsigned lastPage) {
-  std::vector<std::string> args = {
-      "gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dNOINTERPOLATE",
-      // Ghostscript's own messages must not mix with the pages on stdout.
-      "-sstdout=%stderr", grey ? "-sDEVICE=pgmraw" : "-sDEVICE=ppmraw",
-      "-r" + std::to_string(dpi) + "x" + std::to_string(dpi),
-      "-g" + std::to_string(width) + "x" + std::to_string(height), "-dFIXEDMEDIA", "-dPDFFitPage"};
-  if (firstPage > 1) args.push_back("-dFirstPage=" + std::to_string(firstPage));
-  if (lastPage != 0 && lastPage < static_cast<unsigned>(INT_MAX)) {
-    args.push_back("-dLastPage=" + std::to_string(lastPage));
-  }
-  args.insert(args.end(), {"-sOutputFile=-", "-f", pdfPath});
-  return args;
-}
-
 namespace {
-
-// Ghostscript as a child process: pages on a pipe, messages in a temporary
-// file. Stopped with SIGTERM, and always waited for, so that no renderer
-// outlives its job.
-class Renderer {
- public:
-  explicit Renderer(const std::vector<std::string>& args) {
-    messages_ = std::tmpfile();
-    int fds[2];
-    if (messages_ == nullptr || pipe2(fds, O_CLOEXEC) != 0) {
-      error_ = std::string("cannot start Ghostscript: ") + std::strerror(errno);
-      return;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fileno(messages_), 2);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    // The server ignores SIGPIPE; Ghostscript gets the default back, so
-    // that it ends when nobody reads its pages any more.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    const int status = posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (status != 0) {
-      pid_ = -1;
-      close(fds[0]);
-      error_ = std::string("cannot start Ghostscript (gs): ") + std::strerror(status);
-      return;
-    }
-    pages_ = fdopen(fds[0], "rb");
-  }
-
-  ~Renderer() {
-    Stop();
-    if (pages_ != nullptr) std::fclose(pages_);
-    if (messages_ != nullptr) std::fclose(messages_);
-  }
-  Renderer(const Renderer&) = delete;
-  Renderer& operator=(const Renderer&) = delete;
-
-  std::FILE* pages() const noexcept { return pages_; }
-  const std::string& error() const noexcept { return error_; }
-
-  // Stops the renderer if it still runs.
-  void Stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      Wait();
-    }
-  }
-
-  // Waits for the renderer to end; true when it exited with status 0.
-  bool Wait() {
-    if (pid_ <= 0) return exited_ok_;
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
-    exited_ok_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return exited_ok_;
-  }
-
-  // Ghostscript's first error line (else its last line), to tell the client
-  // what it disliked.
-  std::string Message() const {
-    if (messages_ == nullptr) return "";
-    std::fflush(messages_);
-    std::rewind(messages_);
-    std::string first, last, line;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, messages_) != nullptr) {
-      line = buffer;
-      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-      if (!line.empty()) last = line;
-      if (first.empty() && line.find("rror") != std::string::npos) first = line;
-    }
-    return first.empty() ? last : first;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool exited_ok_ = false;
-  std::FILE* pages_ = nullptr;
-  std::FILE* messages_ = nullptr;
-  std::string error_;
-};
 
 struct OptionsDeleter {
   void operator()(pappl_pr_options_t* options) const { papplJobDeletePrintOptions(options); }
@@ -166,16 +41,16 @@ bool PrintPdf(pappl_job_t* job, pappl_device_t* device, void* data) {
   const bool grey = options->print_color_mode == PAPPL_COLOR_MODE_MONOCHROME ||
                     options->print_color_mode == PAPPL_COLOR_MODE_BI_LEVEL;
   const int dpi = static_cast<int>(header.HWResolution[0]);
-  Renderer renderer(GhostscriptCommand(papplJobGetFilename(job), static_cast<int>(header.cupsWidth),
-                                       static_cast<int>(header.cupsHeight), dpi, grey,
-                                       options->first_page, options->last_page));
+  host::GhostscriptRenderer renderer(host::GhostscriptCommand(
+      papplJobGetFilename(job), static_cast<int>(header.cupsWidth),
+      static_cast<int>(header.cupsHeight), dpi, grey, options->first_page, options->last_page));
   if (!renderer.error().empty()) {
     ReportJobError(job, renderer.error(), PAPPL_JREASON_ABORTED_BY_SYSTEM);
     raster->Finish(1);
     return false;
   }
 
-  PnmPages pages(renderer.pages());
+  host::PnmPages pages(renderer.pages());
   bool canceled = false;
   while (!canceled && !raster->failed() && pages.NextPage()) {
     SheetRaster sheet{pages.width(), pages.height(), dpi, dpi,

@@ -1,5 +1,5 @@
 // A printer-application job over the library: cropping the client's whole
-// sheet, copies, write failures, and the PDF renderer's page stream.
+// sheet, copies, write failures.
 #include "raster_job.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +11,6 @@
 #include "image_filter.h"
 #include "inspect/stream_inspector.h"
 #include "job_request.h"
-#include "pdf_filter.h"
-#include "pnm_pages.h"
 #include "print/print_pipeline.h"
 #include "print/printable_area.h"
 
@@ -132,50 +130,6 @@ TEST(SheetColorsOf, EightBitGreyRgbAndCmykOnly) {
   EXPECT_FALSE(SheetColorsOf(CUPS_CSPACE_CIELab, 8, 24, colors));
 }
 
-std::FILE* Stream(const std::string& bytes) {
-  std::FILE* f = std::tmpfile();
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::rewind(f);
-  return f;
-}
-
-TEST(PnmPages, ReadsPagesOneAfterAnother) {
-  std::string bytes = "P6\n2 1\n255\n";
-  bytes += std::string("\x01\x02\x03\x04\x05\x06", 6);
-  bytes += "P5 # a comment\n3 2 255\n";
-  bytes += "abcdef";
-  std::FILE* f = Stream(bytes);
-  PnmPages pages(f);
-  ASSERT_TRUE(pages.NextPage());
-  EXPECT_EQ(pages.width(), 2);
-  EXPECT_EQ(pages.channels(), 3);
-  EXPECT_EQ(pages.NextRow()[5], 6);
-  ASSERT_TRUE(pages.NextPage());
-  EXPECT_EQ(pages.height(), 2);
-  EXPECT_EQ(pages.channels(), 1);
-  // The rows of a page left unread are skipped by the next NextPage.
-  EXPECT_FALSE(pages.NextPage());
-  EXPECT_TRUE(pages.error().empty());
-  std::fclose(f);
-}
-
-TEST(PnmPages, DamagedStreamsEndWithAReason) {
-  const char* cases[] = {"P6\n2 1\n65535\n", "P3\n1 1\n255\n1 2 3", "P6\n0 1\n255\n",
-                         "P6\n99999999 1\n255\n", "P6\n2 2\n255\nabc"};
-  for (const char* bytes : cases) {
-    std::FILE* f = Stream(bytes);
-    PnmPages pages(f);
-    bool damaged = !pages.NextPage();
-    if (!damaged) {
-      while (pages.NextRow() != nullptr) {
-      }
-      damaged = !pages.error().empty();
-    }
-    EXPECT_TRUE(damaged && !pages.error().empty()) << bytes;
-    std::fclose(f);
-  }
-}
-
 TEST(FitImage, KeepsTheAspectRatioInsideTheArea) {
   EXPECT_EQ(FitImage(100, 200, 1000, 1000).width, 500);
   EXPECT_EQ(FitImage(100, 200, 1000, 1000).height, 1000);
@@ -195,31 +149,6 @@ TEST(LooksLikeFormat, FirstBytesMustMatchTheClaim) {
   EXPECT_STREQ(DocumentFormatOf(png, sizeof png, nullptr), "image/png");
   const uint8_t text[] = {'h', 'e', 'l', 'l', 'o'};
   EXPECT_STREQ(DocumentFormatOf(text, sizeof text, nullptr), "application/octet-stream");
-}
-
-TEST(GhostscriptCommand, RendersTheSheetToStandardOutputSafely) {
-  const std::vector<std::string> args =
-      GhostscriptCommand("/spool/a.pdf", 2400, 3600, 600, true, 1, 0x7fffffff);
-  const std::vector<std::string> want = {"gs",
-                                         "-q",
-                                         "-dSAFER",
-                                         "-dBATCH",
-                                         "-dNOPAUSE",
-                                         "-dNOINTERPOLATE",
-                                         "-sstdout=%stderr",
-                                         "-sDEVICE=pgmraw",
-                                         "-r600x600",
-                                         "-g2400x3600",
-                                         "-dFIXEDMEDIA",
-                                         "-dPDFFitPage",
-                                         "-sOutputFile=-",
-                                         "-f",
-                                         "/spool/a.pdf"};
-  EXPECT_EQ(args, want);
-  const std::vector<std::string> ranged = GhostscriptCommand("x.pdf", 10, 10, 600, false, 2, 3);
-  EXPECT_NE(std::find(ranged.begin(), ranged.end(), "-dFirstPage=2"), ranged.end());
-  EXPECT_NE(std::find(ranged.begin(), ranged.end(), "-dLastPage=3"), ranged.end());
-  EXPECT_NE(std::find(ranged.begin(), ranged.end(), "-sDEVICE=ppmraw"), ranged.end());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #   host/image               the host's view of the library (below)
 #   host/print               image and the host's view
 #   host/inspect             print, image and the host's view
+#   host/document            print, image and the host's view
 #   tools/, cups/, app/      the host layers and the host's view
 # The host's view of the library: the public header, the settings-record
 # accessors (job/settings_record.h, not the job context), config/ and the
@@ -35,7 +36,8 @@ set(allowed_interface interface stream job encode config public)
 set(allowed_host_image host_image ${host_view})
 set(allowed_host_print host_print host_image ${host_view})
 set(allowed_host_inspect host_inspect host_print host_image ${host_view})
-set(host_layers host_image host_print host_inspect)
+set(allowed_host_document host_document host_print host_image ${host_view})
+set(host_layers host_image host_print host_inspect host_document)
 set(allowed_tools tools ${host_layers} ${host_view})
 set(allowed_cups cups ${host_layers} ${host_view})
 set(allowed_app app ${host_layers} ${host_view})
@@ -48,7 +50,7 @@ function(layer_of out path)
     set(layer public)
   elseif(path MATCHES "^src/(config|encode|platform|job|stream|interface)/")
     set(layer ${CMAKE_MATCH_1})
-  elseif(path MATCHES "^host/(image|print|inspect)/")
+  elseif(path MATCHES "^host/(image|print|inspect|document)/")
     set(layer host_${CMAKE_MATCH_1})
   elseif(path MATCHES "^(tools|cups|app)/")
     set(layer ${CMAKE_MATCH_1})
@@ -91,7 +93,7 @@ foreach(file ${files})
   foreach(line ${lines})
     if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
       set(name "${CMAKE_MATCH_1}")
-    elseif(line MATCHES "#[ \t]*include[ \t]*<((inkband|config|encode|platform|job|stream|interface|image|print|inspect)/[^>]+)>")
+    elseif(line MATCHES "#[ \t]*include[ \t]*<((inkband|config|encode|platform|job|stream|interface|image|print|inspect|document)/[^>]+)>")
       # A project header spelled as a system one is checked all the same.
       set(name "${CMAKE_MATCH_1}")
     else()

@@ -1,8 +1,8 @@
-#include "pnm_pages.h"
+#include "document/pnm_pages.h"
 
 #include <cctype>
 
-namespace inkband::app {
+namespace inkband::host {
 
 namespace {
 // A page larger than this is refused before its row is allocated: 600 dpi
@@ -68,4 +68,4 @@ const uint8_t* PnmPages::NextRow() {
   return row_.data();
 }
 
-}  // namespace inkband::app
+}  // namespace inkband::host

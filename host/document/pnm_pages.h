@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace inkband::app {
+namespace inkband::host {
 
 class PnmPages {
  public:
@@ -40,4 +40,4 @@ class PnmPages {
   std::string error_;
 };
 
-}  // namespace inkband::app
+}  // namespace inkband::host
