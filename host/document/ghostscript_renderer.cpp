@@ -14,8 +14,8 @@ extern char** environ;
 
 namespace inkband::host {
 
-std::vector<std::string> GhostscriptCommand(const std::string& documentPath, int width,
-                                            int height, int dpi, bool grey, unsigned firstPage,
+std::vector<std::string> GhostscriptCommand(const std::string& documentPath, int width, int height,
+                                            int dpi, bool grey, unsigned firstPage,
                                             unsigned lastPage, const std::string& pageList) {
   std::vector<std::string> args = {
       "gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dNOINTERPOLATE",

@@ -20,8 +20,8 @@ inline constexpr const char* kGhostscriptPackage = "ghostscript";
 // width x height pixels at dpi, grey or RGB, to standard output. Pages
 // firstPage to lastPage (1 and 0: all); pageList, when not empty, is a list
 // such as "1-3,7" and replaces that range.
-std::vector<std::string> GhostscriptCommand(const std::string& documentPath, int width,
-                                            int height, int dpi, bool grey, unsigned firstPage,
+std::vector<std::string> GhostscriptCommand(const std::string& documentPath, int width, int height,
+                                            int dpi, bool grey, unsigned firstPage,
                                             unsigned lastPage, const std::string& pageList = "");
 
 // Ghostscript running one command: pages on a pipe, messages in a temporary
