@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "image/host_error.h"
+#include "base/host_error.h"
 
 namespace inkband::cups_driver {
 

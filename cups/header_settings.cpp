@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "image/host_error.h"
+#include "base/host_error.h"
 #include "print/job_choices.h"
 #include "print/print_choices.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "image/host_error.h"
+#include "base/host_error.h"
 #include "print/job_settings.h"
 
 namespace inkband::cups_driver {

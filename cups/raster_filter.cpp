@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/host_error.h"
 #include "header_settings.h"
-#include "image/host_error.h"
 #include "page_header_check.h"
 #include "print/printable_area.h"
 

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/host_error.h"
 #include "fd_sink.h"
-#include "image/host_error.h"
 #include "ppd_model.h"
 #include "raster_filter.h"
 #include "raster_source.h"

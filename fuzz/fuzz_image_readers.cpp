@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/host_error.h"
 #include "image/colour_managed_rows.h"
-#include "image/host_error.h"
 #include "image/image_png.h"
 #include "image/image_pnm.h"
 #include "image/image_reader.h"

@@ -19,7 +19,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "image/host_error.h"
+#include "base/host_error.h"
 #include "inspect/ink_preview.h"
 #include "inspect/stream_inspector.h"
 #include "inspect/stream_reader.h"

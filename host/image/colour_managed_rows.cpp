@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "image/host_error.h"
+#include "base/host_error.h"
 
 namespace inkband::host {
 

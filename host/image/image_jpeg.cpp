@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/host_error.h"
 #include "image/exif_tags.h"
-#include "image/host_error.h"
 #include "image/image_reader.h"
 
 namespace inkband::host {

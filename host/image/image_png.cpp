@@ -7,8 +7,8 @@
 #include <memory>
 #include <optional>
 
+#include "base/host_error.h"
 #include "image/alpha_composite.h"
-#include "image/host_error.h"
 #include "image/image_reader.h"
 
 namespace inkband::host {

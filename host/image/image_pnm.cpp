@@ -6,8 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "base/host_error.h"
 #include "image/alpha_composite.h"
-#include "image/host_error.h"
 #include "image/image_reader.h"
 
 namespace inkband::host {

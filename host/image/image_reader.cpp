@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "image/host_error.h"
+#include "base/host_error.h"
 #include "image/image_jpeg.h"
 #include "image/image_png.h"
 #include "image/image_pnm.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "image/host_error.h"
+#include "base/host_error.h"
 
 namespace inkband::host {
 

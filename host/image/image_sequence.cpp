@@ -1,6 +1,6 @@
 #include "image/image_sequence.h"
 
-#include "image/host_error.h"
+#include "base/host_error.h"
 #include "image/image_pnm.h"
 #include "image/image_reader.h"
 

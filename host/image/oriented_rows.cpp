@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "image/host_error.h"
+#include "base/host_error.h"
 #include "image/image_reader.h"
 
 namespace inkband::host {

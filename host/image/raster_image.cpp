@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "base/host_error.h"
 #include "image/box_filter.h"
-#include "image/host_error.h"
 #include "image/image_rows.h"
 
 namespace inkband::host {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "image/host_error.h"
+#include "base/host_error.h"
 
 namespace inkband::host {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "image/hex_text.h"
+#include "base/hex_text.h"
 #include "inspect/printable_text.h"
 
 namespace inkband::host {

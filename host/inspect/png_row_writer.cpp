@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "image/host_error.h"
+#include "base/host_error.h"
 
 namespace inkband::host {
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "base/hex_text.h"
+#include "base/host_error.h"
 #include "config/job_format.h"
 #include "encode/dot_unpack.h"
 #include "encode/packbits_decode.h"
-#include "image/hex_text.h"
-#include "image/host_error.h"
 #include "inspect/inspection_report.h"
 #include "inspect/printable_text.h"
 #include "print/error_diffusion.h"

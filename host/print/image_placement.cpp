@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "image/host_error.h"
+#include "base/host_error.h"
 #include "image/image_reader.h"
 
 namespace inkband::host {

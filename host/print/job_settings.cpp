@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "image/host_error.h"
+#include "base/host_error.h"
 #include "print/job_choices.h"
 
 namespace inkband::host {

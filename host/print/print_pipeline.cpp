@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "image/hex_text.h"
-#include "image/host_error.h"
+#include "base/hex_text.h"
+#include "base/host_error.h"
 
 namespace inkband::host {
 

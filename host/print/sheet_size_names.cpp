@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "image/host_error.h"
+#include "base/host_error.h"
 
 namespace inkband::host {
 

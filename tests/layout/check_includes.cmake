@@ -9,10 +9,11 @@
 #   src/job                  platform, the public header
 #   src/stream               job, encode, config, the public header
 #   src/interface            stream, job, encode, config, the public header
-#   host/image               the host's view of the library (below)
-#   host/print               image and the host's view
-#   host/inspect             print, image and the host's view
-#   host/document            print, image and the host's view
+#   host/base                the C++ standard library only
+#   host/image               base and the host's view of the library (below)
+#   host/print               image, base and the host's view
+#   host/inspect             print, image, base and the host's view
+#   host/document            print, image, base and the host's view
 #   tools/, cups/, app/      the host layers and the host's view
 # The host's view of the library: the public header, the settings-record
 # accessors (job/settings_record.h, not the job context), config/ and the
@@ -33,11 +34,12 @@ set(allowed_platform platform)
 set(allowed_job job platform public)
 set(allowed_stream stream job encode config public)
 set(allowed_interface interface stream job encode config public)
-set(allowed_host_image host_image ${host_view})
-set(allowed_host_print host_print host_image ${host_view})
-set(allowed_host_inspect host_inspect host_print host_image ${host_view})
-set(allowed_host_document host_document host_print host_image ${host_view})
-set(host_layers host_image host_print host_inspect host_document)
+set(allowed_host_base host_base)
+set(allowed_host_image host_image host_base ${host_view})
+set(allowed_host_print host_print host_image host_base ${host_view})
+set(allowed_host_inspect host_inspect host_print host_image host_base ${host_view})
+set(allowed_host_document host_document host_print host_image host_base ${host_view})
+set(host_layers host_base host_image host_print host_inspect host_document)
 set(allowed_tools tools ${host_layers} ${host_view})
 set(allowed_cups cups ${host_layers} ${host_view})
 set(allowed_app app ${host_layers} ${host_view})
@@ -50,7 +52,7 @@ function(layer_of out path)
     set(layer public)
   elseif(path MATCHES "^src/(config|encode|platform|job|stream|interface)/")
     set(layer ${CMAKE_MATCH_1})
-  elseif(path MATCHES "^host/(image|print|inspect|document)/")
+  elseif(path MATCHES "^host/(base|image|print|inspect|document)/")
     set(layer host_${CMAKE_MATCH_1})
   elseif(path MATCHES "^(tools|cups|app)/")
     set(layer ${CMAKE_MATCH_1})
@@ -93,7 +95,7 @@ foreach(file ${files})
   foreach(line ${lines})
     if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
       set(name "${CMAKE_MATCH_1}")
-    elseif(line MATCHES "#[ \t]*include[ \t]*<((inkband|config|encode|platform|job|stream|interface|image|print|inspect|document)/[^>]+)>")
+    elseif(line MATCHES "#[ \t]*include[ \t]*<((inkband|config|encode|platform|job|stream|interface|base|image|print|inspect|document)/[^>]+)>")
       # A project header spelled as a system one is checked all the same.
       set(name "${CMAKE_MATCH_1}")
     else()

@@ -25,7 +25,8 @@ put(src/config/plane_config.h)
 put(src/encode/packbits.h job/output_context.h)      # encode reaches up into job
 put(src/stream/band_flush.h interface/call_state.h)  # stream reaches up into interface
 put(src/interface/call_state.h job/output_context.h)
-put(host/image/raster_image.h print/job_settings.h)  # image reaches up into print
+put(host/base/host_error.h image/raster_image.h)     # base reaches up into image
+put(host/image/raster_image.h base/host_error.h print/job_settings.h)  # image reaches up into print
 put(host/print/job_settings.h job/settings_record.h config/plane_config.h image/raster_image.h)
 put(host/inspect/stream_reader.h <inkband/output.h>)
 put(tools/tool/main.cpp print/job_settings.h inspect/stream_reader.h
@@ -42,11 +43,12 @@ endif()
 set(expected
     "src/encode/packbits.h: includes src/job/output_context.h"
     "src/stream/band_flush.h: includes src/interface/call_state.h"
+    "host/base/host_error.h: includes host/image/raster_image.h"
     "host/image/raster_image.h: includes host/print/job_settings.h"
     "tools/tool/main.cpp: includes src/job/output_context.h"
     "cups/filter.cpp: includes src/encode/packbits.h"
     "app/main.cpp: includes \"stream/missing.h\""
-    "6 include\\(s\\) break")
+    "7 include\\(s\\) break")
 foreach(line ${expected})
   if(NOT out MATCHES "${line}")
     message(FATAL_ERROR "the include check did not report: ${line}")

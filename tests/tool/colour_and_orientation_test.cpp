@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/host_error.h"
 #include "image/colour_managed_rows.h"
 #include "image/exif_tags.h"
-#include "image/host_error.h"
 #include "image/image_reader.h"
 #include "image/oriented_rows.h"
 #include "test_image_writers.h"

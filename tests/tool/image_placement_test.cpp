@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "image/host_error.h"
+#include "base/host_error.h"
 
 namespace inkband::host {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "image/host_error.h"
+#include "base/host_error.h"
 #include "image/image_png.h"
 #include "image/image_pnm.h"
 #include "test_image_writers.h"

@@ -24,8 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/host_error.h"
 #include "image/file_bytes.h"
-#include "image/host_error.h"
 #include "image/image_png.h"
 #include "image/image_pnm.h"
 #include "image/image_reader.h"

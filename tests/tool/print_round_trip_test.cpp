@@ -7,7 +7,7 @@
 #include <cctype>
 #include <string>
 
-#include "image/host_error.h"
+#include "base/host_error.h"
 #include "inspect/stream_inspector.h"
 #include "support/pipeline_host.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "image/host_error.h"
+#include "base/host_error.h"
 
 namespace inkband::host {
 namespace {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "image/host_error.h"
+#include "base/host_error.h"
 #include "image/image_png.h"
 #include "image/test_chart.h"
 #include "inspect/ink_preview.h"

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/host_error.h"
 #include "image/file_bytes.h"
-#include "image/host_error.h"
 #include "inspect/inspection_report.h"
 #include "inspect/png_row_writer.h"
 #include "inspect/preview_renderer.h"

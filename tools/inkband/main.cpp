@@ -5,8 +5,8 @@
 #include <exception>
 #include <string>
 
+#include "base/host_error.h"
 #include "demo_command.h"
-#include "image/host_error.h"
 #include "inkband/output.h"
 #include "inspect_command.h"
 #include "print_command.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "image/host_error.h"
+#include "base/host_error.h"
 #include "temporary_files.h"
 
 namespace inkband::tool {

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "image/host_error.h"
+#include "base/host_error.h"
 
 namespace inkband::tool {
 

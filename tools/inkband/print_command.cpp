@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/host_error.h"
 #include "image/colour_managed_rows.h"
 #include "image/file_bytes.h"
-#include "image/host_error.h"
 #include "image/image_reader.h"
 #include "image/image_sequence.h"
 #include "image/oriented_rows.h"
