@@ -1,5 +1,6 @@
 #include "job_callbacks.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -40,6 +41,9 @@ JobRequest RequestOf(const pappl_pr_options_t& options, int modelCode) {
   return request;
 }
 
+// Written once at start-up, read by every job's thread.
+std::atomic<int> halftoneThreads{0};
+
 RasterJob* JobOf(pappl_job_t* job) { return static_cast<RasterJob*>(papplJobGetData(job)); }
 
 // The raster callbacks serve PWG and Apple raster, which arrive once whatever
@@ -52,6 +56,10 @@ bool IsStreamedRaster(pappl_job_t* job) {
 }
 
 }  // namespace
+
+void SetHalftoneThreads(int threads) noexcept {
+  halftoneThreads.store(threads, std::memory_order_relaxed);
+}
 
 void ReportJobError(pappl_job_t* job, const std::string& message, pappl_jreason_t reason) {
   papplJobSetMessage(job, "%s", message.c_str());
@@ -77,10 +85,12 @@ RasterJob* OpenRasterJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_de
     auto write = [device](const uint8_t* data, size_t size) {
       return papplDeviceWrite(device, data, size) == static_cast<ssize_t>(size);
     };
-    auto raster = std::make_unique<RasterJob>(decision.settings, write, keepForCopies);
-    papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Printing with %d planes %s, %d bits per pixel",
+    auto raster = std::make_unique<RasterJob>(decision.settings, write, keepForCopies,
+                                              halftoneThreads.load(std::memory_order_relaxed));
+    papplLogJob(job, PAPPL_LOGLEVEL_INFO,
+                "Printing with %d planes %s, %d bits per pixel, halftoned on %d threads",
                 raster->layout().planeCount, raster->layout().Inks().c_str(),
-                raster->layout().bitsPerPixel);
+                raster->layout().bitsPerPixel, raster->threads());
     return raster.release();
   } catch (const std::exception& e) {
     ReportJobError(job, e.what(), PAPPL_JREASON_ABORTED_BY_SYSTEM);

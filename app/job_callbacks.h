@@ -33,6 +33,12 @@ void IdentifyPrinter(pappl_printer_t* printer, pappl_identify_actions_t actions,
 // telling the client why, in job-state-message.
 RasterJob* OpenRasterJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device,
                          bool keepForCopies);
+// The halftoning threads of every job (the server's -o halftone-threads=N;
+// 0, the default: one per core, at most one per inked plane). Set before
+// the server takes jobs.
+void SetHalftoneThreads(int threads) noexcept;
+inline constexpr const char* kHalftoneThreadsOption = "halftone-threads";
+
 // Tells the client why the job stopped: job-state-message and the log.
 void ReportJobError(pappl_job_t* job, const std::string& message, pappl_jreason_t reason);
 

@@ -6,13 +6,16 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "driver_catalog.h"
 #include "image_filter.h"
 #include "job_callbacks.h"
 #include "pdf_filter.h"
+#include "print/halftone_pool.h"
 #include "system_paths.h"
 
 namespace {
@@ -67,6 +70,15 @@ void LimitActiveJobs(pappl_printer_t* printer, void* context) {
 
 pappl_system_t* SystemCallback(int numOptions, cups_option_t* options, void* context) {
   (void)context;
+  if (const char* t = cupsGetOption(kHalftoneThreadsOption, numOptions, options); t != nullptr) {
+    const std::optional<int> threads = inkband::host::HalftoneThreadsFromText(t);
+    if (!threads) {
+      std::fprintf(stderr, "inkband-printer-app: %s=%s is not a thread count from 1 to %d\n",
+                   kHalftoneThreadsOption, t, inkband::host::kMaxHalftoneThreads);
+      return nullptr;
+    }
+    SetHalftoneThreads(*threads);
+  }
   const SystemPaths paths = ChoosePaths(numOptions, options);
   const char* value = cupsGetOption("server-port", numOptions, options);
   const int port = value != nullptr ? std::atoi(value) : 0;

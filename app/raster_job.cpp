@@ -116,13 +116,26 @@ host::PixelFormat FormatOf(SheetColors colors) {
 
 }  // namespace
 
-RasterJob::RasterJob(const host::JobSettings& settings, DeviceWrite write, bool keepForCopies)
+namespace {
+
+host::PipelineOptions WithThreads(int threads) {
+  host::PipelineOptions options;
+  options.threads = threads;
+  return options;
+}
+
+}  // namespace
+
+RasterJob::RasterJob(const host::JobSettings& settings, DeviceWrite write, bool keepForCopies,
+                     int threads)
     : sink_(std::make_unique<Sink>(std::move(write), keepForCopies)),
-      job_(std::make_unique<host::PrintJob>(settings, *sink_)) {}
+      job_(std::make_unique<host::PrintJob>(settings, *sink_, WithThreads(threads))) {}
 
 RasterJob::~RasterJob() = default;
 
 const host::JobLayout& RasterJob::layout() const { return job_->layout(); }
+
+int RasterJob::threads() const { return job_->threads(); }
 
 void RasterJob::Fail(const std::string& message) {
   if (error_.empty()) error_ = message;

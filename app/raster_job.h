@@ -48,14 +48,18 @@ using DeviceWrite = std::function<bool(const uint8_t* data, size_t size)>;
 
 class RasterJob {
  public:
-  // Opens and sets up the library's job. Throws HostError when the library
-  // refuses the settings.
-  RasterJob(const host::JobSettings& settings, DeviceWrite write, bool keepForCopies);
+  // Opens and sets up the library's job, halftoning on threads threads (0:
+  // one per core, at most one per inked plane; the bytes are the same for
+  // every count). Throws HostError when the library refuses the settings.
+  RasterJob(const host::JobSettings& settings, DeviceWrite write, bool keepForCopies,
+            int threads = 0);
   ~RasterJob();
   RasterJob(const RasterJob&) = delete;
   RasterJob& operator=(const RasterJob&) = delete;
 
   const host::JobLayout& layout() const;
+  // The halftoning threads the job runs.
+  int threads() const;
 
   // Starts a page; false (with error()) for a raster the job cannot print.
   bool StartPage(const SheetRaster& sheet);

@@ -27,8 +27,10 @@ bool Stopped(const volatile std::sig_atomic_t* stop) { return stop != nullptr &&
 class PageLoop {
  public:
   PageLoop(RasterSource& source, int16_t model, host::ByteSink& out, FilterMessages& messages,
-           const volatile std::sig_atomic_t* stop)
-      : source_(source), model_(model), out_(out), messages_(messages), stop_(stop) {}
+           const volatile std::sig_atomic_t* stop, int threads)
+      : source_(source), model_(model), out_(out), messages_(messages), stop_(stop) {
+    pipeline_.threads = threads;
+  }
 
   FilterResult Run() {
     try {
@@ -72,7 +74,7 @@ class PageLoop {
                        " has other settings than the page before: a new job starts");
       }
       EndJob();
-      job_ = std::make_unique<host::PrintJob>(settings, out_);
+      job_ = std::make_unique<host::PrintJob>(settings, out_, pipeline_);
       settings_ = settings;
       ++result_.jobs;
     }
@@ -143,6 +145,7 @@ class PageLoop {
   host::ByteSink& out_;
   FilterMessages& messages_;
   const volatile std::sig_atomic_t* stop_;
+  host::PipelineOptions pipeline_;
   std::unique_ptr<host::PrintJob> job_;
   host::JobSettings settings_;
   std::vector<uint8_t> row_;
@@ -153,8 +156,9 @@ class PageLoop {
 }  // namespace
 
 FilterResult PrintRaster(RasterSource& source, int16_t model, host::ByteSink& out,
-                         FilterMessages& messages, const volatile std::sig_atomic_t* stop) {
-  return PageLoop(source, model, out, messages, stop).Run();
+                         FilterMessages& messages, const volatile std::sig_atomic_t* stop,
+                         int threads) {
+  return PageLoop(source, model, out, messages, stop, threads).Run();
 }
 
 }  // namespace inkband::cups_driver

@@ -44,9 +44,11 @@ struct FilterResult {
 };
 
 // Prints the raster of source for a model (410-413). stop, when given, is
-// polled between rows.
+// polled between rows. threads: the halftoning threads, 0 for the tool's
+// default (one per core, at most one per inked plane); the stream is the
+// same for every count.
 FilterResult PrintRaster(RasterSource& source, int16_t model, host::ByteSink& out,
-                         FilterMessages& messages,
-                         const volatile std::sig_atomic_t* stop = nullptr);
+                         FilterMessages& messages, const volatile std::sig_atomic_t* stop = nullptr,
+                         int threads = 0);
 
 }  // namespace inkband::cups_driver

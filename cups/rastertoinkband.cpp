@@ -2,7 +2,9 @@
 // (argv[6] or standard input), the printer's command stream out on standard
 // output, messages for cupsd on standard error.
 //   rastertoinkband job-id user title copies options [file]
-// The model code comes from the queue's PPD (the PPD environment variable).
+// The model code comes from the queue's PPD (the PPD environment variable);
+// the halftoning threads from the job option inkband-threads or the
+// INKBAND_THREADS variable (filter_threads.h).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 
 #include "base/host_error.h"
 #include "fd_sink.h"
+#include "filter_threads.h"
 #include "ppd_model.h"
 #include "raster_filter.h"
 #include "raster_source.h"
@@ -44,11 +47,12 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  const int threads = FilterThreads(argv[5], std::getenv(kThreadsVariable), messages);
   FdSink out(STDOUT_FILENO);
   FilterResult result;
   {
     RasterSource source(fd, stop);
-    result = PrintRaster(source, model, out, messages, stop);
+    result = PrintRaster(source, model, out, messages, stop, threads);
   }
   if (fd != 0) ::close(fd);
   try {

@@ -25,6 +25,18 @@ int DefaultHalftoneThreads(const JobLayout& layout, const InkSeparator& separato
   return std::clamp(std::min(cores, planes), 1, OUTPUT_MAX_PLANES);
 }
 
+std::optional<int> HalftoneThreadsFromText(const char* text) noexcept {
+  if (text == nullptr || *text == '\0') return std::nullopt;
+  int value = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return std::nullopt;
+    value = value * 10 + (*c - '0');
+    if (value > kMaxHalftoneThreads) return std::nullopt;
+  }
+  if (value < 1) return std::nullopt;
+  return value;
+}
+
 HalftonePool::HalftonePool(const JobLayout& layout, const InkSeparator& separator, int threads,
                            HostVectorPath path)
     : layout_(layout), separator_(separator), path_(path), ring_(kRingRows) {

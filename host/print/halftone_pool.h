@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -102,5 +103,13 @@ class HalftonePool {
 // The default thread count: the machine's cores, at most the planes that
 // can take ink.
 int DefaultHalftoneThreads(const JobLayout& layout, const InkSeparator& separator) noexcept;
+
+// The most halftoning threads a program may be asked for.
+inline constexpr int kMaxHalftoneThreads = 256;
+
+// A thread count as a person writes it in an option or the environment:
+// a whole number from 1 to kMaxHalftoneThreads, nothing around it; nothing
+// for any other text (or none).
+std::optional<int> HalftoneThreadsFromText(const char* text) noexcept;
 
 }  // namespace inkband::host

@@ -53,7 +53,8 @@ start_server() {
     PORT=$((20000 + RANDOM % 40000))
     port_in_use "$PORT" && continue
     "$APP" server -o listen-hostname=127.0.0.1 -o server-port="$PORT" \
-      -o server-hostname=localhost -o log-file="$WORK/app.log" -o log-level=debug &
+      -o server-hostname=localhost -o log-file="$WORK/app.log" -o log-level=debug \
+      -o halftone-threads=3 &
     SERVER_PID=$!
     # Ready when it says it listens on our port (bounded: 10 s).
     for _ in $(seq 100); do
@@ -176,6 +177,13 @@ p410 pic.png image/png png-four CMYK 2 0 0 colour print-quality=5 four-planes=tr
 p413 pic.png image/png png-fallback CMYKcm 1 29 0 colour print-quality=4 media-type=media-29
 p411 color.urf image/urf urf-color CMYKcm 2 16 10 colour media-type=media-16
 JOBS
+  # The server's halftone-threads setting reaches every job.
+  if grep -q "halftoned on 3 threads" "$WORK/app.log" &&
+    ! grep "halftoned on" "$WORK/app.log" | grep -v "on [13] threads" | grep -q .; then
+    pass "jobs halftone on the server's halftone-threads"
+  else
+    fail "jobs did not take the server's halftone-threads: $(grep "halftoned on" "$WORK/app.log")"
+  fi
   # Identify-Printer reaches the driver, which writes the message to the log.
   if ipp "ipp://127.0.0.1:$PORT/ipp/print/p410" identify-printer-display.test &&
     grep -q "Identify-Printer (actions 0x1): Hello, World!" "$WORK/app.log"; then

@@ -38,15 +38,17 @@ struct Sheet {
   }
 };
 
+// A device that keeps every byte written to it.
+DeviceWrite Collect(std::vector<uint8_t>& out) {
+  return [&out](const uint8_t* data, size_t size) {
+    out.insert(out.end(), data, data + size);
+    return true;
+  };
+}
+
 std::vector<uint8_t> PrintSheet(int copies, int pages) {
   std::vector<uint8_t> out;
-  RasterJob job(
-      Settings(),
-      [&](const uint8_t* data, size_t size) {
-        out.insert(out.end(), data, data + size);
-        return true;
-      },
-      copies > 1);
+  RasterJob job(Settings(), Collect(out), copies > 1);
   const Sheet sheet;
   for (int page = 0; page < pages; ++page) {
     EXPECT_TRUE(job.StartPage(sheet.shape));
@@ -86,6 +88,34 @@ TEST(RasterJob, CropsTheSheetToThePrintableAreaAndCopiesEqualPrintedPages) {
   // printed twice.
   EXPECT_EQ(PrintSheet(2, 1), PrintSheet(1, 2));
   EXPECT_EQ(PrintSheet(3, 2).size(), PrintSheet(1, 6).size());
+}
+
+TEST(RasterJob, EveryThreadCountPrintsTheSameStream) {
+  // Tones in every channel, so that every plane is diffused, and the K
+  // raster the application inverts.
+  const SheetRaster rgb{400, 380, 600, 600, SheetColors::kRgb};
+  const SheetRaster k{400, 380, 600, 600, SheetColors::kBlack};
+  auto print = [&](const SheetRaster& shape, int threads) {
+    std::vector<uint8_t> out;
+    RasterJob job(Settings(), Collect(out), false, threads);
+    EXPECT_TRUE(job.StartPage(shape));
+    const int channels = shape.colors == SheetColors::kRgb ? 3 : 1;
+    std::vector<uint8_t> row(static_cast<size_t>(shape.width * channels));
+    for (int y = 0; y < shape.height; ++y) {
+      for (size_t i = 0; i < row.size(); ++i) {
+        row[i] = static_cast<uint8_t>((i * 5 + static_cast<size_t>(y) * (i % 3 + 1)) & 0xff);
+      }
+      job.Row(y, row.data());
+    }
+    EXPECT_TRUE(job.EndPage());
+    EXPECT_TRUE(job.Finish(1));
+    return out;
+  };
+  for (const SheetRaster& shape : {rgb, k}) {
+    const std::vector<uint8_t> one = print(shape, 1);
+    ASSERT_FALSE(one.empty());
+    for (int threads : {2, 3, 0}) EXPECT_TRUE(print(shape, threads) == one) << threads;
+  }
 }
 
 TEST(RasterJob, AWriteFailureFailsThePageAndStopsWriting) {

@@ -152,9 +152,10 @@ inline std::string PpdOf(int model) {
 
 // Runs the filter program on a raster file as cupsd does, with the PPD of
 // a model ("" leaves PPD unset).
-inline std::string FilterCommand(const std::string& ppd, const std::string& input) {
+inline std::string FilterCommand(const std::string& ppd, const std::string& input,
+                                 const std::string& options = "") {
   std::string command = ppd.empty() ? "env -u PPD" : "PPD='" + ppd + "'";
-  command += std::string(" '") + RASTERTOINKBAND + "' 7 user title 1 ''";
+  command += std::string(" '") + RASTERTOINKBAND + "' 7 user title 1 '" + options + "'";
   if (!input.empty()) command += " '" + input + "'";
   return command + " </dev/null";
 }

@@ -61,6 +61,10 @@ struct IdentityCase {
   bool fourPlanes;
   int width, height;
   int quality;  // the quality code the tool is given
+  // The halftoning threads asked for, in the job's options and the
+  // environment: the bytes must not change.
+  const char* options = "";
+  const char* environment = "";
 };
 
 TEST_F(FilterProgram, PagesAreByteForByteWhatInkbandPrintMakesOfTheSameRows) {
@@ -68,8 +72,10 @@ TEST_F(FilterProgram, PagesAreByteForByteWhatInkbandPrintMakesOfTheSameRows) {
       {"colour, normal, two pages", 410, PixelFormat::kRgb, 600, 0, 4, -1, false, 1200, 800, 10},
       {"grey at 300 dpi on media 29, high", 412, PixelFormat::kGrey, 300, 29, 5, -1, false, 700,
        500, 0},
-      {"quality code 0 by name, four planes", 411, PixelFormat::kRgb, 600, 0, 4, 0, true, 900, 600,
-       0},
+      {"quality code 0 by name, four planes, one thread", 411, PixelFormat::kRgb, 600, 0, 4, 0,
+       true, 900, 600, 0, "inkband-threads=1"},
+      {"six planes on three threads from the environment", 410, PixelFormat::kRgb, 600, 16, 5, -1,
+       false, 900, 600, 0, "", "INKBAND_THREADS=3 "},
       {"a Letter-wide sheet cut to 8 inches, draft", 413, PixelFormat::kRgb, 600, 16, 3, -1, false,
        5100, 420, 10},
   };
@@ -86,7 +92,8 @@ TEST_F(FilterProgram, PagesAreByteForByteWhatInkbandPrintMakesOfTheSameRows) {
     }
     header.cupsInteger[2] = c.fourPlanes ? 1 : 0;
     Spit(At("job.ras"), WriteRaster({{header, &first}, {header, &second}}));
-    const Outcome filter = Run(FilterCommand(PpdOf(c.model), At("job.ras").string()));
+    const Outcome filter =
+        Run(c.environment + FilterCommand(PpdOf(c.model), At("job.ras").string(), c.options));
     ASSERT_EQ(filter.status, 0) << filter.err;
     EXPECT_NE(filter.err.find("PAGE: 2 1"), std::string::npos) << filter.err;
 

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "cups_test_support.h"
+#include "filter_threads.h"
 #include "inspect/stream_inspector.h"
 #include "print/job_choices.h"
 
@@ -63,6 +64,57 @@ TEST(RasterFilter, PrintsEveryPageOfGreyAndColourRasterCompressedOrNot) {
     const InProcessRun colourRun = FilterBytes(WriteRaster({{c, &rgb}}, mode), 412);
     EXPECT_EQ(colourRun.result.status, 0) << colourRun.messages.Errors();
     ExpectSound(colourRun.stream, Settings(412, 0, 0, false), 1);
+  }
+}
+
+TEST(RasterFilter, EveryThreadCountPrintsTheSameStream) {
+  const RasterImage wide = Field(613, 420, PixelFormat::kRgb);
+  const RasterImage narrow = Field(480, 400, PixelFormat::kRgb);
+  auto photo = [](const RasterImage& image) {
+    cups_page_header2_t header = HeaderFor(image);
+    header.cupsMediaType = 16;  // six planes of six levels
+    header.cupsInteger[8] = 5;
+    return header;
+  };
+  const Bytes raster = WriteRaster({{photo(wide), &wide}, {photo(narrow), &narrow}});
+  auto print = [&](int threads) {
+    host::VectorSink sink;
+    CapturedMessages messages;
+    RasterSource source(raster.data(), raster.size());
+    EXPECT_EQ(PrintRaster(source, 410, sink, messages, nullptr, threads).status, 0)
+        << messages.Errors();
+    return sink.bytes;
+  };
+  const Bytes one = print(1);
+  ExpectSound(one, Settings(410, 16, 0, false), 2);
+  for (int threads : {2, 3, 0, 64}) {
+    EXPECT_TRUE(print(threads) == one) << threads << " threads";
+  }
+}
+
+TEST(FilterThreads, TheJobOptionThenTheEnvironmentThenTheDefault) {
+  const struct {
+    const char* name;
+    const char* options;
+    const char* environment;
+    int threads;
+    int warnings;
+  } cases[] = {
+      {"neither", "", nullptr, 0, 0},
+      {"no options at all", nullptr, nullptr, 0, 0},
+      {"the environment", "media=A4", "3", 3, 0},
+      {"the job option", "media=A4 inkband-threads=2 ColorModel=RGB", nullptr, 2, 0},
+      {"the job option over the environment", "inkband-threads=5", "3", 5, 0},
+      {"a bad job option, then the environment", "inkband-threads=many", "3", 3, 1},
+      {"a bad environment", "", "0", 0, 1},
+      {"both bad", "inkband-threads=257", "-1", 0, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CapturedMessages messages;
+    EXPECT_EQ(FilterThreads(c.options, c.environment, messages), c.threads);
+    EXPECT_EQ(messages.Count("WARNING: "), c.warnings);
+    EXPECT_EQ(messages.lines.size(), static_cast<size_t>(c.warnings));
   }
 }
 

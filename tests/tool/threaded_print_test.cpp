@@ -3,6 +3,7 @@
 // count, for several images, pages and job settings.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -134,6 +135,30 @@ TEST(ThreadedPrint, AddRowByRowAndPagesLeftOpen) {
   const std::vector<uint8_t> one = run(1);
   EXPECT_TRUE(run(2) == one);
   EXPECT_TRUE(run(0) == one);
+}
+
+TEST(HalftoneThreadsFromText, WholeCountsInRangeOnly) {
+  const struct {
+    const char* text;
+    std::optional<int> threads;
+  } cases[] = {
+      {"1", 1},
+      {"6", 6},
+      {"256", 256},
+      {"0", std::nullopt},
+      {"257", std::nullopt},
+      {"99999999999", std::nullopt},
+      {"-2", std::nullopt},
+      {"4 ", std::nullopt},
+      {" 4", std::nullopt},
+      {"4x", std::nullopt},
+      {"", std::nullopt},
+      {nullptr, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text == nullptr ? "null" : c.text);
+    EXPECT_EQ(HalftoneThreadsFromText(c.text), c.threads);
+  }
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ void AddPrintCommand(CLI::App& app, PrintOptions& o) {
   print
       ->add_option("--threads", o.threads,
                    "Halftoning threads (default: one per core, at most one per inked plane)")
-      ->check(CLI::Range(1, 256));
+      ->check(CLI::Range(1, host::kMaxHalftoneThreads));
   print->add_flag("--force", o.force,
                   "Write the stream even to a terminal (refused otherwise: it is binary)");
   AddJobOptions(*print, o.job);
