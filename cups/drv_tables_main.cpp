@@ -15,6 +15,7 @@
 #include "print/job_choices.h"
 #include "print/print_choices.h"
 #include "print/printable_area.h"
+#include "print/sheet_size_names.h"
 
 namespace {
 
@@ -58,6 +59,13 @@ std::string MediaDefs() {
     out +=
         std::string(std::strcmp(s.label, "Letter") == 0 ? "*" : "") + "MediaSize " + s.label + "\n";
   }
+  out +=
+      "\n// Custom sizes: any sheet the feed takes, with the same margins.\nVariablePaperSize "
+      "Yes\n";
+  const double least = Points(kMinSheetHundredthsMm);
+  out += Format("MinSize %.2f %.2f\n", least, least) + Format("MaxSize %.2f %.2f\n",
+                                                              Points(kMaxSheetWidthHundredthsMm),
+                                                              Points(kMaxSheetLengthHundredthsMm));
   out += "\n// Media types: cupsMediaType carries the media code.\n";
   for (int16_t code : kMediaCodes) {
     const std::string label = code == 0 ? "Plain paper" : "Media " + std::to_string(code);

@@ -11,10 +11,11 @@
 
 namespace inkband::cups_driver {
 
-// The largest sheet the PPDs offer is Legal, 8.5 x 14 inches; a little more
-// is accepted for sizes rounded up by the renderer.
+// The largest sheet the PPDs offer is 8.5 inches wide and, as a custom size,
+// 44 inches long; a little more is accepted for sizes rounded up by the
+// renderer.
 inline constexpr int kMaxSheetWidthInches = 9;
-inline constexpr int kMaxSheetHeightInches = 15;
+inline constexpr int kMaxSheetHeightInches = 45;
 
 struct RasterPage {
   int width = 0;   // pixels of the whole sheet

@@ -1,5 +1,6 @@
 #include "raster_filter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "header_settings.h"
 #include "page_header_check.h"
 #include "print/printable_area.h"
+#include "raster_on_sheet.h"
 
 namespace inkband::cups_driver {
 
@@ -21,6 +23,9 @@ namespace {
 
 // A version 3 page header is this many bytes on the wire.
 constexpr size_t kHeaderBytes = 1796;
+
+// Blank paper in every colour space the filter takes (W, sGray, RGB, sRGB).
+constexpr uint8_t kPaper = 0xff;
 
 bool Stopped(const volatile std::sig_atomic_t* stop) { return stop != nullptr && *stop != 0; }
 
@@ -79,8 +84,8 @@ class PageLoop {
       ++result_.jobs;
     }
     const host::JobLayout& layout = job_->layout();
-    const host::PrintableArea area =
-        host::PrintableAreaOf(page.width, page.height, page.dpi, page.dpi, layout.bitsPerPixel);
+    const host::PrintableArea area = host::PrintableAreaInRaster(
+        RasterOnSheetOf(header, page), page.dpi, page.dpi, layout.bitsPerPixel);
     if (area.width <= 0 || area.height <= 0) {
       throw host::HostError(PageName() + ": a sheet of " + std::to_string(page.width) + "x" +
                             std::to_string(page.height) +
@@ -92,7 +97,16 @@ class PageLoop {
                    ")");
     const int channels = host::Channels(page.format);
     row_.assign(page.bytesPerLine, 0);
+    // Where the raster does not cover the printable area, the printed row is
+    // blank paper around the part of the raster row that lies inside.
+    const bool inside = area.left >= 0 && area.left + area.width <= page.width;
+    const size_t printedBytes = static_cast<size_t>(area.width) * static_cast<size_t>(channels);
+    const int copyFrom = std::max(area.left, 0);
+    const int copyTo = std::min(area.left + area.width, page.width);
+    if (!inside || area.top < 0) padded_.assign(printedBytes, kPaper);
     job_->BeginPage(area.width, page.format);
+    // Printable rows above the raster's first row are blank.
+    for (int y = area.top; y < 0 && y < area.top + area.height; ++y) job_->AddRow(padded_.data());
     for (int y = 0; y < page.height; ++y) {
       if (Stopped(stop_)) break;
       const unsigned got = cupsRasterReadPixels(source_.raster(), row_.data(), page.bytesPerLine);
@@ -102,7 +116,18 @@ class PageLoop {
                               std::to_string(page.height) + " rows: the raster is truncated");
       }
       consumed_ += page.bytesPerLine;
-      if (area.ContainsRow(y)) job_->AddRow(area.Crop(row_.data(), channels));
+      if (!area.ContainsRow(y)) continue;
+      if (inside) {
+        job_->AddRow(area.Crop(row_.data(), channels));
+      } else {
+        if (copyTo > copyFrom) {
+          std::copy(row_.data() + static_cast<size_t>(copyFrom) * static_cast<size_t>(channels),
+                    row_.data() + static_cast<size_t>(copyTo) * static_cast<size_t>(channels),
+                    padded_.data() +
+                        static_cast<size_t>(copyFrom - area.left) * static_cast<size_t>(channels));
+        }
+        job_->AddRow(padded_.data());
+      }
     }
     job_->EndPage();
     ++result_.pages;
@@ -149,6 +174,7 @@ class PageLoop {
   std::unique_ptr<host::PrintJob> job_;
   host::JobSettings settings_;
   std::vector<uint8_t> row_;
+  std::vector<uint8_t> padded_;  // a printed row wider than the raster's part
   size_t consumed_ = 0;
   FilterResult result_;
 };

@@ -36,4 +36,14 @@ PrintableArea PrintableAreaOf(int sheetWidth, int sheetHeight, int xdpi, int ydp
   return area;
 }
 
+PrintableArea PrintableAreaInRaster(const RasterOnSheet& raster, int xdpi, int ydpi,
+                                    int bitsPerPixel) noexcept {
+  PrintableArea area =
+      PrintableAreaOf(raster.sheetWidth, raster.sheetHeight, xdpi, ydpi, bitsPerPixel);
+  if (area.width <= 0) return area;
+  area.left -= raster.left;
+  area.top -= raster.top;
+  return area;
+}
+
 }  // namespace inkband::host

@@ -53,4 +53,22 @@ int HundredthsMmToPixels(int hundredthsMm, int dpi) noexcept;
 PrintableArea PrintableAreaOf(int sheetWidth, int sheetHeight, int xdpi, int ydpi,
                               int bitsPerPixel) noexcept;
 
+// Where a raster stands on its sheet, in pixels: the sheet's size and the
+// raster's top left corner on it (a renderer told of the margins, as
+// Ghostscript is by a PPD's HWMargins, renders only the imageable area).
+struct RasterOnSheet {
+  int sheetWidth = 0;
+  int sheetHeight = 0;
+  int left = 0;
+  int top = 0;
+};
+
+// The printable area of that sheet in the raster's own pixels: left and top
+// are negative where the raster starts inside the printable area, and the
+// area may reach past the raster's right or bottom edge; what it covers
+// outside the raster is blank paper. Margins are thus cut once, from where
+// the raster really stands.
+PrintableArea PrintableAreaInRaster(const RasterOnSheet& raster, int xdpi, int ydpi,
+                                    int bitsPerPixel) noexcept;
+
 }  // namespace inkband::host

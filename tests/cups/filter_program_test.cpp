@@ -77,7 +77,7 @@ TEST_F(FilterProgram, PagesAreByteForByteWhatInkbandPrintMakesOfTheSameRows) {
       {"six planes on three threads from the environment", 410, PixelFormat::kRgb, 600, 16, 5, -1,
        false, 900, 600, 0, "", "INKBAND_THREADS=3 "},
       {"a Letter-wide sheet cut to 8 inches, draft", 413, PixelFormat::kRgb, 600, 16, 3, -1, false,
-       5100, 420, 10},
+       5100, 425, 10},
   };
   for (const IdentityCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -163,8 +163,8 @@ TEST(RasterFilter, HostileHeadersFailWithOneErrorAndLeaveTheNextJobAlone) {
          h.cupsWidth = 6000;
          h.cupsBytesPerLine = 18000;
        },
-       "larger than a 9x15 inch sheet"},
-      {"enormous height", [](auto& h) { h.cupsHeight = 0xffffffff; }, "larger than a 9x15"},
+       "larger than a 9x45 inch sheet"},
+      {"enormous height", [](auto& h) { h.cupsHeight = 0xffffffff; }, "larger than a 9x45"},
       {"width times depth past 32 bits",
        [](auto& h) {
          h.cupsWidth = 0x2aaaaaab;  // x 24 bits wraps to 8 in 32 bits
@@ -288,6 +288,98 @@ TEST(RasterFilter, ATerminationEndsThePageInHandAndTheJobWithSuccess) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.pages, 0);
   EXPECT_EQ(messages.Count("ERROR: "), 0);
+}
+
+// The part of a sheet from (left, top), width x height pixels; outside the
+// sheet, blank paper.
+RasterImage Window(const RasterImage& sheet, int left, int top, int width, int height) {
+  RasterImage out(width, height, sheet.format);
+  const int channels = host::Channels(sheet.format);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int sx = left + x, sy = top + y;
+      const bool on = sx >= 0 && sy >= 0 && sx < sheet.width && sy < sheet.height;
+      for (int c = 0; c < channels; ++c) {
+        out.Row(y)[x * channels + c] = on ? sheet.Row(sy)[sx * channels + c] : 0xff;
+      }
+    }
+  }
+  return out;
+}
+
+// A raster covering the whole sheet and rasters covering only part of it
+// (as Ghostscript renders a PPD's imageable area, named by the imaging box)
+// print the same dots: the margins are cut once, from where the raster
+// stands. Where the raster starts inside the printable area, the rest is
+// blank paper.
+TEST(RasterFilter, ARasterPrintsWhereItStandsOnTheSheet) {
+  // A 3 x 2 inch sheet at 300 dpi (216 x 144 points); its printable area
+  // starts 75 pixels in.
+  const RasterImage sheet = Field(900, 600, PixelFormat::kGrey);
+  cups_page_header2_t whole = HeaderFor(sheet, 300);
+  const InProcessRun reference = FilterBytes(WriteRaster({{whole, &sheet}}));
+  ASSERT_EQ(reference.result.status, 0) << reference.messages.Errors();
+  struct Case {
+    const char* name;
+    float box[4];      // the imaging box, points from the sheet's bottom left
+    bool blankBorder;  // the raster starts inside the printable area
+  };
+  const Case cases[] = {
+      {"the imageable area of quarter-inch margins", {18, 18, 198, 126}, false},
+      {"a box larger than the printable area", {12, 12, 204, 132}, false},
+      {"half-inch margins", {36, 36, 180, 108}, true},
+      {"a box at the sheet's top right", {108, 72, 216, 144}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int left = static_cast<int>(c.box[0] * 300 / 72);
+    const int top = static_cast<int>((144 - c.box[3]) * 300 / 72);
+    const int width = static_cast<int>((c.box[2] - c.box[0]) * 300 / 72);
+    const int height = static_cast<int>((c.box[3] - c.box[1]) * 300 / 72);
+    const RasterImage part = Window(sheet, left, top, width, height);
+    cups_page_header2_t h = HeaderFor(part, 300);
+    h.PageSize[0] = 216;
+    h.PageSize[1] = 144;
+    std::memcpy(h.cupsImagingBBox, c.box, sizeof c.box);
+    const InProcessRun run = FilterBytes(WriteRaster({{h, &part}}));
+    ASSERT_EQ(run.result.status, 0) << run.messages.Errors();
+    if (!c.blankBorder) {
+      EXPECT_TRUE(run.stream == reference.stream);
+      continue;
+    }
+    // The same as the whole sheet with everything outside the raster blank.
+    const RasterImage blanked = Window(Window(part, -left, -top, 900, 600), 0, 0, 900, 600);
+    const InProcessRun expected = FilterBytes(WriteRaster({{whole, &blanked}}));
+    EXPECT_TRUE(run.stream == expected.stream);
+    EXPECT_FALSE(run.stream == reference.stream);
+  }
+}
+
+// A sheet wider or longer than the feed takes is refused, naming what it
+// takes; Letter's width and a 44-inch length are taken.
+TEST(RasterFilter, ASheetThePrinterCannotTakeIsRefusedWithTheSizesItTakes) {
+  const RasterImage strip = Field(660, 120, PixelFormat::kGrey);
+  struct Case {
+    unsigned width, length;  // points
+    bool taken;
+  } cases[] = {{612, 792, true},
+               {612, 3168, true},
+               {842, 1191, false},
+               {613 + 2, 792, false},
+               {300, 3200, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.length));
+    cups_page_header2_t h = HeaderFor(strip, 300);
+    h.PageSize[0] = c.width;
+    h.PageSize[1] = c.length;
+    const InProcessRun run = FilterBytes(WriteRaster({{h, &strip}}));
+    EXPECT_EQ(run.result.status, c.taken ? 0 : 1);
+    if (!c.taken) {
+      EXPECT_NE(run.messages.Errors().find("larger than the printer takes: choose A4, Letter"),
+                std::string::npos)
+          << run.messages.Errors();
+    }
+  }
 }
 
 }  // namespace
