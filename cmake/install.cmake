@@ -6,8 +6,9 @@
 #   LIBDIR/cmake/inkband/inkbandConfig.cmake, ...Version.cmake, inkbandTargets.cmake
 # The tool installs its program and man page itself (tools/inkband), the CUPS
 # driver and the printer application theirs, under the same prefix.
-# CMAKE_INSTALL_PREFIX and DESTDIR both apply; every path in the packages is
-# relative to where they lie.
+# CMAKE_INSTALL_PREFIX and DESTDIR both apply; the files that name installed
+# paths (inkband.pc, the printer application's unit) name them under the
+# prefix of the install.
 include(CMakePackageConfigHelpers)
 
 set(INKBAND_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/inkband)
@@ -33,8 +34,10 @@ install(FILES ${PROJECT_BINARY_DIR}/inkbandConfig.cmake
               ${PROJECT_BINARY_DIR}/inkbandConfigVersion.cmake
         DESTINATION ${INKBAND_CMAKE_PACKAGE_DIR} COMPONENT development)
 
-# pkg-config: the prefix as a path from the .pc file's folder up, unless a
-# folder was given as an absolute path.
+# pkg-config: plain paths under the prefix the install is made under
+# (-I/usr/include, not a path from the .pc file's folder up), unless a folder
+# was given as an absolute path.
+include(${CMAKE_CURRENT_LIST_DIR}/install_for_prefix.cmake)
 function(inkband_pc_path out dir)
   if(IS_ABSOLUTE ${dir})
     set(${out} ${dir} PARENT_SCOPE)
@@ -42,15 +45,9 @@ function(inkband_pc_path out dir)
     set(${out} "\${prefix}/${dir}" PARENT_SCOPE)
   endif()
 endfunction()
-set(pc_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-if(IS_ABSOLUTE ${pc_dir})
-  set(INKBAND_PC_PREFIX ${CMAKE_INSTALL_PREFIX})
-else()
-  file(RELATIVE_PATH up /root/${pc_dir} /root)
-  string(REGEX REPLACE "/$" "" up "${up}")
-  set(INKBAND_PC_PREFIX "\${pcfiledir}/${up}")
-endif()
+set(INKBAND_PC_PREFIX ${CMAKE_INSTALL_PREFIX})
 inkband_pc_path(INKBAND_PC_LIBDIR ${CMAKE_INSTALL_LIBDIR})
 inkband_pc_path(INKBAND_PC_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/inkband.pc.in ${PROJECT_BINARY_DIR}/inkband.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/inkband.pc DESTINATION ${pc_dir} COMPONENT development)
+inkband_install_for_prefix(${PROJECT_BINARY_DIR}/inkband.pc ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+                           development "prefix=${CMAKE_INSTALL_PREFIX}\n" "prefix=@PREFIX@\n")

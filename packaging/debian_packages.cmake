@@ -56,6 +56,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Programs and library stripped, gzipped man pages, the copyright and
 # changelog files in /usr/share/doc.
+# Reproducible: every timestamp in the packages is SOURCE_DATE_EPOCH, taken
+# when packing from the changelog's date unless the environment gives one.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/debian_source_date.cmake)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian_docs.cmake)
 # The library's ldconfig trigger instead of the ldconfig calls that CPack
 # writes into its maintainer scripts.
@@ -90,6 +93,13 @@ set(PACKAGE ${runtime_package})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/symbols.in ${CMAKE_CURRENT_BINARY_DIR}/debian/symbols @ONLY)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/triggers
                                                ${CMAKE_CURRENT_BINARY_DIR}/debian/symbols)
+# Library and development files can be installed for several architectures
+# side by side, once they lie in the architecture's own library folder
+# (lib/x86_64-linux-gnu, as the package preset's /usr prefix gives).
+if(CMAKE_INSTALL_LIBDIR MATCHES "^lib/[^/]+-[^/]+$")
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_MULTIARCH same)
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_MULTIARCH same)
+endif()
 # The development files are for exactly this build of the library.
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${runtime_package} (= ${PROJECT_VERSION})")
 # The driver's PPDs run the filter after CUPS's own filters have turned a
@@ -97,6 +107,12 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${runtime_package} (= ${PROJECT_VE
 # filters when a queue is added.
 set(CPACK_DEBIAN_CUPS_PACKAGE_DEPENDS "cups-filters")
 set(CPACK_DEBIAN_CUPS_PACKAGE_RECOMMENDS "cups")
+# The printer application's unit: stopped on remove, its links and the
+# application's state and spool removed on purge; never enabled or started
+# on install.
+set(CPACK_DEBIAN_APP_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_CURRENT_LIST_DIR}/app-scripts/postinst ${CMAKE_CURRENT_LIST_DIR}/app-scripts/prerm
+    ${CMAKE_CURRENT_LIST_DIR}/app-scripts/postrm)
 # PDF documents are rendered with Ghostscript; PNG, JPEG and raster need it not.
 set(CPACK_DEBIAN_APP_PACKAGE_RECOMMENDS "ghostscript")
 

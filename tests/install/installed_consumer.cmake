@@ -50,10 +50,12 @@ function(check_sample how program)
   message(STATUS "${how}: print_sample gives the golden streams")
 endfunction()
 
-# Through pkg-config, looking nowhere but the installed prefix.
+# Through pkg-config, looking nowhere but the installed prefix. The .pc file
+# names the prefix of the install (plain paths); the staging folder is its
+# system root, as for any package built with DESTDIR.
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_LIBDIR=${prefix}/${LIBDIR}/pkgconfig PKG_CONFIG_PATH=
-          ${PKG_CONFIG} --cflags --libs inkband
+          PKG_CONFIG_SYSROOT_DIR=${stage} ${PKG_CONFIG} --cflags --libs inkband
   RESULT_VARIABLE status OUTPUT_VARIABLE pc_flags ERROR_VARIABLE pc_error
   OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(NOT status EQUAL 0)

@@ -39,6 +39,20 @@ if ! cpack --config "$BUILD_DIR/CPackConfig.cmake" -B "$WORK/packages" >"$WORK/c
   exit 1
 fi
 
+# Reproducible: packed again a second later (every file staged anew, with
+# the new time), the packages are the same bytes.
+sleep 1
+if cpack --config "$BUILD_DIR/CPackConfig.cmake" -B "$WORK/again" >"$WORK/cpack-again.log" 2>&1; then
+  differ=""
+  for deb in "$WORK"/packages/*.deb; do
+    cmp -s "$deb" "$WORK/again/${deb##*/}" || differ="$differ ${deb##*/}"
+  done
+  if [ -z "$differ" ]; then pass "packed twice: byte-identical packages"; else fail "packed twice, these differ:$differ"; fi
+else
+  cat "$WORK/cpack-again.log"
+  fail "cpack, second time"
+fi
+
 declare -A PACKAGE
 for entry in ${COMPONENTS//,/ }; do PACKAGE[${entry%%=*}]=${entry#*=}; done
 ARCH=$(dpkg --print-architecture)
@@ -59,12 +73,9 @@ expected_files() {
       ;;
     tool) printf '%s\n' usr/bin/inkband usr/share/man/man1/inkband.1.gz ;;
     cups)
-      printf '%s\n' usr/lib/cups/filter/rastertoinkband usr/share/cups/drv/inkband.drv \
-        usr/share/cups/drv/inkband-media.defs
-      for model in 410 411 412 413; do
-        printf '%s\n' "usr/share/ppd/inkband/inkb$model.ppd" \
-          "usr/share/cups/drv/inkband-constraints-$model.defs"
-      done
+      printf '%s\n' usr/lib/cups/filter/rastertoinkband \
+        usr/share/cups/ppd-updaters/printer-driver-inkband
+      for model in 410 411 412 413; do printf '%s\n' "usr/share/ppd/inkband/inkb$model.ppd"; done
       ;;
     app)
       printf '%s\n' usr/bin/inkband-printer-app usr/lib/systemd/system/inkband-printer-app.service \
@@ -139,9 +150,20 @@ for component in "${!PACKAGE[@]}"; do
   done < <(find "$WORK/unpacked/$component" -type f -exec sh -c \
     'head -c 4 "$1" | grep -q "^.ELF" && echo "$1"' _ {} \;)
 
-  # No maintainer script: installing restarts, enables or starts nothing.
-  scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'preinst|postinst|prerm|postrm')
-  [ -z "$scripts" ] || fail "$package has maintainer scripts: $scripts"
+  # Maintainer scripts: only the printer application's, for its unit and
+  # state (what they do is tried in a throw-away root below).
+  scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed -n 's|^\./||; /^\(preinst\|postinst\|prerm\|postrm\)$/p' | sort | xargs)
+  want_scripts=""
+  [ "$component" != app ] || want_scripts="postinst postrm prerm"
+  [ "$scripts" = "$want_scripts" ] || fail "$package has maintainer scripts [$scripts], not [$want_scripts]"
+  # Library and development files side by side for several architectures,
+  # where they lie in the architecture's library folder.
+  want_multiarch=no
+  if [[ $LIBDIR == lib/*-* ]] && [[ $component == runtime || $component == development ]]; then
+    want_multiarch=same
+  fi
+  [ "$(field Multi-Arch)" = "$want_multiarch" ] ||
+    fail "$package: Multi-Arch '$(field Multi-Arch)', not '$want_multiarch'"
   pass "$package $VERSION: fields, files, Depends ($depends)"
 done
 
@@ -189,8 +211,13 @@ fi
 
 # examples/print_sample.c through the installed inkband.pc, run against the
 # installed library: the golden streams.
-export PKG_CONFIG_LIBDIR=$ROOT/$L/pkgconfig PKG_CONFIG_PATH=
-if flags=$(pkg-config --cflags --libs inkband) &&
+# The .pc file names /usr plainly; the root is pkg-config's system root.
+# Its /usr/include and library folder are system folders, which pkg-config
+# leaves out unless told: here they are the root's.
+export PKG_CONFIG_LIBDIR=$ROOT/$L/pkgconfig PKG_CONFIG_PATH= PKG_CONFIG_SYSROOT_DIR=$ROOT
+export PKG_CONFIG_ALLOW_SYSTEM_CFLAGS=1 PKG_CONFIG_ALLOW_SYSTEM_LIBS=1
+if grep -qx 'prefix=/usr' "$ROOT/$L/pkgconfig/inkband.pc" &&
+  flags=$(pkg-config --cflags --libs inkband) &&
   [ "$(pkg-config --modversion inkband)" = "$VERSION" ] &&
   # shellcheck disable=SC2086
   "$CC" -Wall -Werror "$SOURCE_DIR/examples/print_sample.c" -o "$WORK/print_sample" $flags \
@@ -233,6 +260,57 @@ if [ -n "${PACKAGE[app]:-}" ]; then
   else
     fail "inkband-printer-app drivers:"
     cat "$WORK/drivers"
+  fi
+fi
+
+# The unit starts the packaged program by its full path, and the man page
+# names the unit where the package puts it.
+if [ -n "${PACKAGE[app]:-}" ]; then
+  unit=usr/lib/systemd/system/inkband-printer-app.service
+  exec_start=$(sed -n 's/^ExecStart=\([^ ]*\).*/\1/p' "$ROOT/$unit")
+  [ "$exec_start" = /usr/bin/inkband-printer-app ] && [ -x "$ROOT$exec_start" ] ||
+    fail "the unit's ExecStart names '$exec_start', not the packaged /usr/bin/inkband-printer-app"
+  gzip -dc "$ROOT/usr/share/man/man1/inkband-printer-app.1.gz" | grep -qx "\.I /$unit" ||
+    fail "the man page's FILES does not name /$unit"
+fi
+
+# Installed with dpkg into a throw-away root (the maintainer scripts run
+# there, DPKG_ROOT set), the unit enabled and the application's state and
+# spool made as a running server makes them; removed, then purged: nothing
+# of ours is left.
+if [ -n "${PACKAGE[app]:-}" ]; then
+  dpkg_root=$WORK/dpkg-root
+  mkdir -p "$dpkg_root/var/lib/dpkg/updates" "$dpkg_root/var/lib/dpkg/info"
+  : >"$dpkg_root/var/lib/dpkg/status"
+  in_root() {
+    dpkg --root="$dpkg_root" --force-script-chrootless --force-depends --force-not-root \
+      --log="$WORK/dpkg.log" "$@" >>"$WORK/dpkg-root.log" 2>&1
+  }
+  debs=()
+  for component in "${!PACKAGE[@]}"; do debs+=("$WORK/packages/${PACKAGE[$component]}_${VERSION}_$ARCH.deb"); done
+  leftovers() { find "$dpkg_root" -path "$dpkg_root/var/lib/dpkg" -prune -o ! -type d -print; }
+  if in_root --install "${debs[@]}"; then
+    wants=$dpkg_root/etc/systemd/system/multi-user.target.wants
+    mkdir -p "$wants" "$dpkg_root/var/lib/inkband-printer-app" "$dpkg_root/var/spool/inkband-printer-app"
+    ln -s /usr/lib/systemd/system/inkband-printer-app.service "$wants/"
+    echo printers >"$dpkg_root/var/lib/inkband-printer-app/inkband-printer-app.state"
+    echo job >"$dpkg_root/var/spool/inkband-printer-app/job.prn"
+    packages=("${PACKAGE[@]}")
+    if in_root --remove "${packages[@]}" && in_root --purge "${packages[@]}"; then
+      left=$(leftovers)
+      if [ -z "$left" ]; then
+        pass "dpkg into a throw-away root: installed, removed and purged, nothing left"
+      else
+        fail "purged, these are left:"
+        echo "$left" | sed "s|^$dpkg_root|    |"
+      fi
+    else
+      fail "dpkg --remove/--purge in a throw-away root:"
+      cat "$WORK/dpkg-root.log"
+    fi
+  else
+    fail "dpkg --install in a throw-away root:"
+    cat "$WORK/dpkg-root.log"
   fi
 fi
 
