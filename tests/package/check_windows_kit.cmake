@@ -56,4 +56,26 @@ foreach(mode 0 1)
     message(FATAL_ERROR "the kit's sample host wrote a ${stream} unlike the native build's")
   endif()
 endforeach()
-message(STATUS "the kit's sample host, linked through its import library, gives the native streams")
+
+# The README's MinGW lines as typed in a shell, in a copy of the kit: the
+# import library made again from the .def, the sample linked through it. The
+# program must import the plain names the DLL exports (OutputOpen, not
+# OutputOpen@4, which the loader could not find).
+set(typed ${WORK_DIR}/typed)
+file(REMOVE_RECURSE ${typed})
+file(COPY ${kit}/ DESTINATION ${typed})
+file(STRINGS ${kit}/README.txt lines REGEX "^  i686-w64-mingw32-")
+list(LENGTH lines typed_count)
+if(NOT typed_count EQUAL 2)
+  message(FATAL_ERROR "README.txt should give a dlltool and a gcc line, it gives [${lines}]")
+endif()
+foreach(line ${lines})
+  run("README.txt: ${line}" sh -c "${line}" WORKING_DIRECTORY ${typed})
+endforeach()
+execute_process(COMMAND ${OBJDUMP} -p ${typed}/print_sample.exe OUTPUT_VARIABLE dump)
+if(NOT dump MATCHES "[ \t]OutputOpen\n" OR dump MATCHES "Output[A-Za-z]+@")
+  message(FATAL_ERROR "built as README.txt says, print_sample.exe does not import the plain "
+                      "names:\n${dump}")
+endif()
+message(STATUS "the kit's sample host, linked through its import library, gives the native streams; "
+               "README.txt's build lines work as typed")
