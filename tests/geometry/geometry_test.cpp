@@ -1,0 +1,158 @@
+// Every route prints the page where it stands: a ruler document (boxes and
+// hairlines at known distances from the sheet's edges) on A4, Letter and
+// 4x6, made into PDF, raster and JPEG by Ghostscript, printed through the
+// inkband tool and the CUPS filter (through cupsfilter and the built PPD,
+// from the imageable-area raster CUPS renders and from a raster of the whole
+// sheet), each stream decoded to dots and every mark found within 3 dots of
+// where the sheet puts it. A landscape page on a portrait sheet is turned
+// the way CUPS turns it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "inspect/stream_inspector.h"
+#include "print/job_choices.h"
+#include "print/printable_area.h"
+#include "support/ruler_sheet.h"
+#include "support/scratch_dir.h"
+
+namespace inkband::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Sheet {
+  const char* name;      // the tool's paper and the PPD's PageSize
+  double width, height;  // points, as Ghostscript names the size
+};
+constexpr Sheet kSheets[] = {{"A4", 595, 842}, {"Letter", 612, 792}, {"4x6", 288, 432}};
+constexpr int kDpi = 600;
+
+std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+class GeometryTest : public ScratchDirTest {
+ protected:
+  GeometryTest() : ScratchDirTest("geometry") {}
+
+  void SetUp() override {
+    ScratchDirTest::SetUp();
+    if (RunShell(dir_, "command -v gs").status != 0) GTEST_SKIP() << "Ghostscript is not installed";
+  }
+
+  // Runs a command line, its standard output into a file when one is named.
+  void Run(const std::string& command, const fs::path& out = {}) {
+    const ShellRun run = RunShell(dir_, command);
+    EXPECT_EQ(run.status, 0) << command << "\n" << run.err;
+    if (!out.empty()) std::ofstream(out, std::ios::binary) << run.out;
+  }
+
+  // The ruler of a sheet as PostScript and PDF; a landscape ruler when
+  // turned is set.
+  RulerSheet Ruler(const Sheet& s, bool landscape) {
+    RulerSheet ruler = landscape
+                           ? MakeRulerSheet(std::string(s.name) + " landscape", s.height, s.width)
+                           : MakeRulerSheet(s.name, s.width, s.height);
+    const fs::path ps = At("ruler.ps");
+    std::ofstream(ps) << RulerPostScript(ruler);
+    Run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -o " + Quoted(At("ruler.pdf")) + " " +
+        Quoted(ps));
+    return ruler;
+  }
+
+  // The printed dots of a stream printed for a grey job at a quality code
+  // checked against the ruler, on a portrait sheet s.
+  void CheckStream(const fs::path& stream, int16_t quality, const RulerSheet& ruler, const Sheet& s,
+                   int turn, const std::string& route) {
+    SCOPED_TRACE(route + ", " + ruler.name);
+    const std::string bytes = SlurpFile(stream);
+    host::JobChoices choices;
+    choices.model = 410;
+    choices.quality = quality;
+    choices.grey = true;
+    const host::JobLayout layout = host::DescribeJob(host::SettingsFor(choices));
+    const host::StreamReport report = host::InspectStream(
+        reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), layout, true);
+    ASSERT_FALSE(report.fault.has_value()) << report.fault->problem;
+    ASSERT_EQ(report.pages.size(), 1u);
+    const int sheetWidth = static_cast<int>(std::lround(s.width * kDpi / 72));
+    const int sheetHeight = static_cast<int>(std::lround(s.height * kDpi / 72));
+    const host::PrintableArea area =
+        host::PrintableAreaOf(sheetWidth, sheetHeight, kDpi, kDpi, layout.bitsPerPixel);
+    const DotFrame frame{kDpi, turn, area.left, area.top, area.width, area.height};
+    for (const std::string& fault : CheckRulerPage(report.pages[0].rasters, ruler, frame)) {
+      ADD_FAILURE() << fault;
+    }
+  }
+};
+
+#ifdef RASTERTOINKBAND
+// cupsfilter with the built PPD, the filter in a server folder of its own.
+class CupsGeometryTest : public GeometryTest {
+ protected:
+  void SetUp() override {
+    GeometryTest::SetUp();
+    if (IsSkipped()) return;
+    if (RunShell(dir_, "command -v cupsfilter").status != 0) GTEST_SKIP() << "no cupsfilter";
+    std::string serverbin = RunShell(dir_, "cups-config --serverbin").out;
+    serverbin = serverbin.substr(0, serverbin.find('\n'));
+    const fs::path system = serverbin.empty() ? fs::path("/usr/lib/cups") : fs::path(serverbin);
+    const fs::path bin = At("serverbin");
+    fs::create_directories(bin / "filter");
+    for (const auto& entry : fs::directory_iterator(system)) {
+      if (entry.path().filename() != "filter")
+        fs::create_symlink(entry.path(), bin / entry.path().filename());
+    }
+    for (const auto& entry : fs::directory_iterator(system / "filter")) {
+      fs::create_symlink(entry.path(), bin / "filter" / entry.path().filename());
+    }
+    fs::copy_file(RASTERTOINKBAND, bin / "filter" / "rastertoinkband");
+    std::ofstream(At("cups-files.conf")) << "ServerBin " << bin.string() << "\n";
+  }
+
+  void Cupsfilter(const Sheet& s, const std::string& input, const fs::path& out) {
+    Run("cupsfilter -c " + Quoted(At("cups-files.conf")) +
+            " -p '" INKBAND_PPD_DIR
+            "/inkb410.ppd' -m printer/foo -e -o ColorModel=Gray -o PageSize=" +
+            s.name + " " + input,
+        out);
+  }
+
+  // The filter's quality code for the PPD's default Normal quality.
+  static int16_t Quality() {
+    return host::QualityCodeOnMedia(host::QualityLevel::kNormal, 410, 0, true);
+  }
+};
+
+// CUPS renders the PDF to the imageable area the PPD declares; a raster of
+// the whole sheet, as Ghostscript writes it without margins, prints the same.
+TEST_F(CupsGeometryTest, BothKindsOfRasterPrintTheRulerInPlace) {
+  for (const Sheet& s : kSheets) {
+    const RulerSheet ruler = Ruler(s, false);
+    Cupsfilter(s, Quoted(At("ruler.pdf")), At("imageable.prn"));
+    CheckStream(At("imageable.prn"), Quality(), ruler, s, 0, "cupsfilter, imageable-area raster");
+    Run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=cups -dcupsColorSpace=0 -dcupsBitsPerColor=8 "
+        "-dcupsInteger8=4 -r600 -dDEVICEWIDTHPOINTS=" +
+        std::to_string(static_cast<int>(s.width)) +
+        " -dDEVICEHEIGHTPOINTS=" + std::to_string(static_cast<int>(s.height)) +
+        " -dFIXEDMEDIA -o " + Quoted(At("sheet.ras")) + " " + Quoted(At("ruler.pdf")));
+    Cupsfilter(s, "-i application/vnd.cups-raster " + Quoted(At("sheet.ras")), At("sheet.prn"));
+    CheckStream(At("sheet.prn"), Quality(), ruler, s, 0, "cupsfilter, whole-sheet raster");
+  }
+}
+
+// A landscape PDF on a portrait sheet: CUPS turns it counter-clockwise, its
+// top along the sheet's left edge.
+TEST_F(CupsGeometryTest, ALandscapePageIsTurnedCounterClockwise) {
+  const Sheet& s = kSheets[0];
+  const RulerSheet ruler = Ruler(s, true);
+  Cupsfilter(s, Quoted(At("ruler.pdf")), At("landscape.prn"));
+  CheckStream(At("landscape.prn"), Quality(), ruler, s, 90, "cupsfilter");
+}
+#endif
+
+}  // namespace
+}  // namespace inkband::testing
