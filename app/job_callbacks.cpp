@@ -14,22 +14,11 @@ namespace inkband::app {
 
 namespace {
 
-host::QualityLevel LevelOf(ipp_quality_t quality) {
-  switch (quality) {
-    case IPP_QUALITY_DRAFT:
-      return host::QualityLevel::kDraft;
-    case IPP_QUALITY_HIGH:
-      return host::QualityLevel::kHigh;
-    default:
-      return host::QualityLevel::kNormal;
-  }
-}
-
 JobRequest RequestOf(const pappl_pr_options_t& options, int modelCode) {
   JobRequest request;
   request.modelCode = modelCode;
   if (options.media.type[0] != '\0') request.mediaType = options.media.type;
-  request.quality = LevelOf(options.print_quality);
+  request.printQuality = options.print_quality;
   request.monochrome = options.print_color_mode == PAPPL_COLOR_MODE_MONOCHROME ||
                        options.print_color_mode == PAPPL_COLOR_MODE_BI_LEVEL;
   request.xdpi = options.printer_resolution[0];

@@ -1,7 +1,5 @@
 #include "job_request.h"
 
-#include "print/job_choices.h"
-
 namespace inkband::app {
 
 namespace {
@@ -41,18 +39,22 @@ std::optional<int16_t> QualityCodeOfKeyword(const std::string& keyword) {
   return std::nullopt;
 }
 
+host::UserChoices ChoicesOf(const JobRequest& request) {
+  host::UserChoices choices;
+  choices.model = request.modelCode;
+  choices.media = host::MediaCodeForKeyword(request.mediaType).value_or(-1);
+  if (request.qualityCode != kQualityCodeAuto) {
+    choices.qualityCode = QualityCodeOfKeyword(request.qualityCode).value_or(-1);
+  }
+  choices.printQuality = request.printQuality;
+  choices.grey = request.monochrome;
+  choices.fourPlanes = request.fourPlanes;
+  choices.bandResolution = kResolutionDpi;
+  return choices;
+}
+
 JobDecision DecideJob(const JobRequest& request) {
   JobDecision decision;
-  if (request.modelCode < host::kFirstModelCode || request.modelCode > host::kLastModelCode) {
-    decision.message = "model " + std::to_string(request.modelCode) + " is not one of 410 to 413";
-    return decision;
-  }
-  const std::optional<int16_t> media = host::MediaCodeForKeyword(request.mediaType);
-  if (!media) {
-    decision.message =
-        "media-type '" + request.mediaType + "' is not supported; choose one of " + MediaTypeList();
-    return decision;
-  }
   if (request.xdpi != kResolutionDpi || request.ydpi != kResolutionDpi) {
     decision.message = "printer-resolution " + std::to_string(request.xdpi) + "x" +
                        std::to_string(request.ydpi) + "dpi is not supported; the printer prints " +
@@ -60,37 +62,33 @@ JobDecision DecideJob(const JobRequest& request) {
                        "dpi only";
     return decision;
   }
-  const auto model = static_cast<int16_t>(request.modelCode);
-  int16_t quality = 0;
-  const bool byCode = request.qualityCode != kQualityCodeAuto;
-  if (byCode) {
-    const std::optional<int16_t> code = QualityCodeOfKeyword(request.qualityCode);
-    if (!code) {
+  const host::ChoiceDecision choice = host::DecideChoices(ChoicesOf(request));
+  switch (choice.fault) {
+    case host::ChoiceFault::kNone:
+      decision.settings = choice.settings;
+      decision.accepted = true;
+      return decision;
+    case host::ChoiceFault::kModel:
+      decision.message = "model " + std::to_string(request.modelCode) + " is not one of 410 to 413";
+      return decision;
+    case host::ChoiceFault::kMedia:
+      decision.message = "media-type '" + request.mediaType + "' is not supported; choose one of " +
+                         MediaTypeList();
+      return decision;
+    case host::ChoiceFault::kQualityCode:
       decision.message = std::string(kQualityCodeAttribute) + " '" + request.qualityCode +
                          "' is not supported; choose " + QualityCodeChoices();
       return decision;
-    }
-    quality = *code;
-  } else {
-    // A level the media lacks falls back to the nearest quality it has, as
-    // the CUPS driver does, so print-quality alone never fails a job.
-    quality = host::QualityCodeOnMedia(request.quality, model, *media, request.monochrome);
-  }
-  if (quality >= 0 && host::HasPlanes(model, *media, quality, request.monochrome)) {
-    host::JobChoices choices;
-    choices.model = model;
-    choices.media = *media;
-    choices.quality = quality;
-    choices.grey = request.monochrome;
-    choices.bandResolution = kResolutionDpi;
-    choices.fourPlanes = request.fourPlanes;
-    decision.settings = host::SettingsFor(choices);
-    decision.accepted = true;
-    return decision;
+    case host::ChoiceFault::kPrintQuality:
+      decision.message = "print-quality " + std::to_string(request.printQuality) +
+                         " is not supported; choose draft (3), normal (4) or high (5)";
+      return decision;
+    case host::ChoiceFault::kNoPlanesForCode:
+    case host::ChoiceFault::kNoPlanesOnMedia:
+      break;
   }
   std::string codes;
-  for (int16_t code : host::kQualityCodes) {
-    if (!host::HasPlanes(model, *media, code, request.monochrome)) continue;
+  for (int16_t code : choice.workingCodes) {
     if (!codes.empty()) codes += ", ";
     codes += kCodePrefix + std::to_string(code);
   }

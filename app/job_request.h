@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "print/job_choices.h"
 #include "print/job_settings.h"
-#include "print/print_choices.h"
 
 namespace inkband::app {
 
@@ -30,8 +30,8 @@ inline constexpr const char* kQualityCodeAuto = "auto";
 struct JobRequest {
   int modelCode = host::kFirstModelCode;
   std::string mediaType = "stationery";
-  host::QualityLevel quality = host::QualityLevel::kNormal;
-  std::string qualityCode = kQualityCodeAuto;  // inkband-quality-code
+  int printQuality = host::kPrintQualityNotGiven;  // IPP print-quality: 3, 4 or 5
+  std::string qualityCode = kQualityCodeAuto;      // inkband-quality-code
   bool monochrome = false;
   bool fourPlanes = false;
   int xdpi = kResolutionDpi;
@@ -49,6 +49,10 @@ struct JobDecision {
 std::vector<std::string> QualityCodeKeywords();
 // The code a "code-N" keyword names; nullopt for "auto" or an unknown one.
 std::optional<int16_t> QualityCodeOfKeyword(const std::string& keyword);
+
+// The request's IPP names as the plain choices the job decision takes: a
+// media-type or inkband-quality-code keyword that names no code becomes -1.
+host::UserChoices ChoicesOf(const JobRequest& request);
 
 // The settings for a request, or the reason the job cannot print: an unknown
 // media type or quality code, a resolution other than 600 dpi, or an

@@ -15,12 +15,19 @@
 #include <cstdint>
 
 #include "page_header_check.h"
+#include "print/job_choices.h"
 #include "print/job_settings.h"
 
 namespace inkband::cups_driver {
 
-// Throws HostError "...: choose ..." for a value outside the PPD's choices
-// or a combination without planes.
+// The header's fields as the job decision's plain choices. Throws HostError
+// for a four-plane setting or quality-code marker other than 0 or 1.
+host::UserChoices ChoicesFromHeader(const cups_page_header2_t& header, const RasterPage& page,
+                                    int16_t model);
+
+// The settings the job decision gives those choices. Throws HostError
+// "...: choose ..." for a value outside the PPD's choices or a combination
+// without planes.
 host::JobSettings SettingsFromHeader(const cups_page_header2_t& header, const RasterPage& page,
                                      int16_t model);
 

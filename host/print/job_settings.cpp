@@ -58,8 +58,7 @@ std::string WorkingCombinations(int16_t modelCode, bool grey) {
   std::string out;
   for (int16_t media : kMediaCodes) {
     std::string qualities;
-    for (int16_t quality : kQualityCodes) {
-      if (!HasPlanes(modelCode, media, quality, grey)) continue;
+    for (int16_t quality : QualityCodesWithPlanes(modelCode, media, grey)) {
       if (!qualities.empty()) qualities += ',';
       qualities += std::to_string(quality);
     }

@@ -1,5 +1,5 @@
-// IPP choices to job settings: what is accepted, what is refused and what
-// the client is told.
+// IPP choices to the job decision's plain choices, and what the client is
+// told when the decision refuses them.
 #include "job_request.h"
 
 #include <gtest/gtest.h>
@@ -9,41 +9,41 @@
 namespace inkband::app {
 namespace {
 
-using host::QualityLevel;
-
-TEST(DecideJob, StandardChoicesBecomeTheSettingsFields) {
+TEST(ChoicesOf, IppNamesBecomeThePlainChoices) {
   struct Case {
-    int model;
     const char* mediaType;
-    QualityLevel quality;
-    bool monochrome;
-    int16_t media, qualityCode, grey;
-    int planes;
+    const char* qualityCode;
+    int printQuality;
+    bool monochrome, fourPlanes;
+    int64_t media;
+    std::optional<int64_t> code;  // nullopt: print-quality decides
   };
   const Case cases[] = {
-      {410, "stationery", QualityLevel::kNormal, false, 0, 10, 0, 4},
-      {411, "media-28", QualityLevel::kHigh, false, 28, 0, 0, 7},
-      {412, "media-29", QualityLevel::kHigh, false, 29, 0, 0, 6},
-      {413, "media-7", QualityLevel::kDraft, true, 7, 15, 1, 1},
-      {410, "media-7", QualityLevel::kDraft, false, 7, 15, 0, 4},
-      // Model class 1 has media 29 at quality code 0 only: normal falls back.
-      {413, "media-29", QualityLevel::kNormal, false, 29, 0, 0, 6},
+      {"stationery", "auto", 4, false, false, 0, std::nullopt},
+      {"media-28", "auto", 5, true, false, 28, std::nullopt},
+      {"media-7", "code-15", 3, false, true, 7, 15},
+      {"media-29", "code-0", 0, true, true, 29, 0},
+      // Names that name no code reach the decision as -1, which it refuses.
+      {"media-99", "code-7", 4, false, false, -1, -1},
+      {"Stationery", "code-5x", 4, false, false, -1, -1},
   };
   for (const Case& c : cases) {
     JobRequest request;
-    request.modelCode = c.model;
+    request.modelCode = 412;
     request.mediaType = c.mediaType;
-    request.quality = c.quality;
+    request.qualityCode = c.qualityCode;
+    request.printQuality = c.printQuality;
     request.monochrome = c.monochrome;
-    const JobDecision d = DecideJob(request);
-    ASSERT_TRUE(d.accepted) << c.model << " " << c.mediaType << ": " << d.message;
-    EXPECT_EQ(d.settings.modelCode, c.model);
-    EXPECT_EQ(d.settings.Field(host::kFieldMediaCode), c.media);
-    EXPECT_EQ(d.settings.Field(host::kFieldQualityCode), c.qualityCode);
-    EXPECT_EQ(d.settings.Field(host::kFieldGreyMode), c.grey);
-    EXPECT_EQ(d.settings.Field(host::kFieldSequenceMode), 0);
-    EXPECT_EQ(d.settings.Field(host::kFieldBandResolution), 600);
-    EXPECT_EQ(host::DescribeJob(d.settings).planeCount, c.planes) << c.model << " " << c.mediaType;
+    request.fourPlanes = c.fourPlanes;
+    const host::UserChoices choices = ChoicesOf(request);
+    SCOPED_TRACE(std::string(c.mediaType) + " " + c.qualityCode);
+    EXPECT_EQ(choices.model, 412);
+    EXPECT_EQ(choices.media, c.media);
+    EXPECT_EQ(choices.qualityCode, c.code);
+    EXPECT_EQ(choices.printQuality, c.printQuality);
+    EXPECT_EQ(choices.grey, c.monochrome);
+    EXPECT_EQ(choices.fourPlanes, c.fourPlanes);
+    EXPECT_EQ(choices.bandResolution, kResolutionDpi);
   }
 }
 
@@ -57,7 +57,7 @@ TEST(DecideJob, VendorQualityCodeAndFourPlanesOverride) {
   EXPECT_EQ(d.settings.Field(host::kFieldQualityCode), 5);
 
   request = JobRequest{};
-  request.quality = QualityLevel::kHigh;
+  request.printQuality = 5;
   request.fourPlanes = true;
   d = DecideJob(request);
   ASSERT_TRUE(d.accepted) << d.message;
@@ -96,11 +96,14 @@ TEST(DecideJob, UnknownNamesAndResolutionsAreRefused) {
   resolution.xdpi = resolution.ydpi = 300;
   JobRequest model;
   model.modelCode = 414;
+  JobRequest quality;
+  quality.printQuality = 7;
   const Case cases[] = {
       {media, "media-type 'media-99' is not supported; choose one of stationery, media-28,"},
       {code, "inkband-quality-code 'code-7' is not supported"},
       {resolution, "printer-resolution 300x300dpi is not supported"},
       {model, "model 414 is not one of 410 to 413"},
+      {quality, "print-quality 7 is not supported; choose draft (3), normal (4) or high (5)"},
   };
   for (const Case& c : cases) {
     const JobDecision d = DecideJob(c.request);
