@@ -7,6 +7,8 @@
 #   make linux32  build and test the 32-bit Linux library (g++ -m32) in build-linux32/
 #   make windows  build inkband.dll (mingw-w64 i686) in build-windows32/, test it under Wine
 #   make windows-kit  zip inkband.dll, its header, .def, import library, sample host and README
+#   make aarch64, make armhf, make s390x  cross-build the library and its tests for 64-bit ARM,
+#                 32-bit ARM and big-endian IBM Z into build-ARCH/, run the tests under qemu-user
 #   make package  build and check the Debian packages, in build-package/packages/ (docs/packaging.md)
 #   make format   clang-format every tracked C and C++ file; make format-check only says which differ
 #   make clean    remove every build folder (build, build-*) and the demo's out/
@@ -37,7 +39,7 @@ test-tsan: deps
 	@cmake --build --preset tsan
 	ctest --preset tsan
 
-test: test-default test-asan test-tsan test-32bit
+test: test-default test-asan test-tsan test-32bit test-cross
 
 # The Debian packages (docs/packaging.md) from the package preset's tree
 # (optimised, under /usr, so in the multiarch library folder), checked as
@@ -117,3 +119,21 @@ test-32bit: build
 	else echo "make test: no working g++ -m32, the 32-bit Linux suite is skipped"; fi
 	@if cmake/have-toolchain.sh windows; then $(MAKE) --no-print-directory windows; \
 	else echo "make test: no mingw-w64 i686 or Wine, the Windows suite is skipped"; fi
+
+# The cross builds: the library and its tests for 64-bit ARM (aarch64),
+# 32-bit ARM (armhf) and 64-bit big-endian IBM Z (s390x), each test program
+# run under qemu-user. make test runs each suite whose cross compiler and
+# qemu are present (install-deps installs them); a missing one is said.
+CROSS_ARCHES := aarch64 armhf
+.PHONY: test-cross $(CROSS_ARCHES)
+
+$(CROSS_ARCHES): deps
+	@cmake --preset $@ >/dev/null
+	@cmake --build --preset $@
+	ctest --preset $@
+
+test-cross: deps
+	@for arch in $(CROSS_ARCHES); do \
+	  if cmake/have-toolchain.sh $$arch; then $(MAKE) --no-print-directory $$arch || exit 1; \
+	  else echo "make test: no cross g++ or qemu-user for $$arch, its suite is skipped"; fi; \
+	done

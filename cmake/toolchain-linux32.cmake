@@ -1,10 +1,24 @@
 # 32-bit x86 Linux build with the host's gcc and Debian's multilib packages
-# (g++-multilib). The programs run natively, so this is not a cross-build.
+# (g++-12-multilib). The programs run natively, so this is not a cross-build.
 #
 #   cmake -S . -B build-linux32 -G Ninja \
 #         -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-linux32.cmake
-set(CMAKE_C_FLAGS_INIT "-m32")
-set(CMAKE_CXX_FLAGS_INIT "-m32")
+#
+# Debian's g++-multilib adds only the link /usr/include/asm to the x86-64
+# kernel headers (which serve -m32 as well), and it conflicts with the cross
+# compilers of the ARM builds. install-deps installs g++-12-multilib without
+# it, and the build makes the same link in a folder of its own.
+set(INKBAND_M32_FLAGS "-m32")
+if(NOT EXISTS /usr/include/asm AND EXISTS /usr/include/x86_64-linux-gnu/asm)
+  set(INKBAND_M32_INCLUDE ${CMAKE_BINARY_DIR}/m32-include)
+  file(MAKE_DIRECTORY ${INKBAND_M32_INCLUDE})
+  if(NOT EXISTS ${INKBAND_M32_INCLUDE}/asm)
+    file(CREATE_LINK /usr/include/x86_64-linux-gnu/asm ${INKBAND_M32_INCLUDE}/asm SYMBOLIC)
+  endif()
+  string(APPEND INKBAND_M32_FLAGS " -idirafter ${INKBAND_M32_INCLUDE}")
+endif()
+set(CMAKE_C_FLAGS_INIT "${INKBAND_M32_FLAGS}")
+set(CMAKE_CXX_FLAGS_INIT "${INKBAND_M32_FLAGS}")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-m32")
