@@ -1,6 +1,7 @@
 #include "job_callbacks.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -8,6 +9,7 @@
 
 #include "driver_catalog.h"
 #include "job_request.h"
+#include "page_ranges.h"
 #include "raster_job.h"
 
 namespace inkband::app {
@@ -50,9 +52,19 @@ void SetHalftoneThreads(int threads) noexcept {
   halftoneThreads.store(threads, std::memory_order_relaxed);
 }
 
+std::string WithoutSpoolPath(std::string message, const char* path) {
+  if (path == nullptr || *path == '\0') return message;
+  const std::string spooled = path;
+  for (size_t at = message.find(spooled); at != std::string::npos; at = message.find(spooled, at)) {
+    message.replace(at, spooled.size(), "the document");
+  }
+  return message;
+}
+
 void ReportJobError(pappl_job_t* job, const std::string& message, pappl_jreason_t reason) {
-  papplJobSetMessage(job, "%s", message.c_str());
-  papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%s", message.c_str());
+  const std::string shown = WithoutSpoolPath(message, papplJobGetFilename(job));
+  papplJobSetMessage(job, "%s", shown.c_str());
+  papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%s", shown.c_str());
   if (reason != PAPPL_JREASON_NONE) papplJobSetReasons(job, reason, PAPPL_JREASON_NONE);
 }
 
@@ -97,9 +109,14 @@ bool StartJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* dev
 bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device,
                unsigned page) {
   (void)device;
-  (void)page;
   RasterJob* raster = JobOf(job);
   if (raster == nullptr) return false;
+  // A page outside page-ranges is read and dropped: with no page started,
+  // the raster job ignores its rows and its end. PAPPL has counted it.
+  if (!PageRangesOf(job).Contains(static_cast<int>(page))) {
+    papplJobSetImpressionsCompleted(job, -1);
+    return true;
+  }
   const cups_page_header2_t& header = options->header;
   SheetRaster sheet;
   if (header.cupsColorOrder != CUPS_ORDER_CHUNKED ||
@@ -186,13 +203,17 @@ bool PrintRawStream(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_
   uint8_t buffer[1 << 16];
   size_t got;
   bool ok = true;
+  errno = 0;
   while (ok && !papplJobIsCanceled(job) && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
     ok = papplDeviceWrite(device, buffer, got) == static_cast<ssize_t>(got);
   }
   ok = ok && !std::ferror(file);
   std::fclose(file);
-  if (!ok)
-    ReportJobError(job, "cannot send the stream to the printer", PAPPL_JREASON_ERRORS_DETECTED);
+  if (!ok) {
+    ReportJobError(job,
+                   std::string("cannot send the stream to the printer: ") + std::strerror(errno),
+                   PAPPL_JREASON_ERRORS_DETECTED);
+  }
   return ok;
 }
 

@@ -39,7 +39,12 @@ RasterJob* OpenRasterJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_de
 void SetHalftoneThreads(int threads) noexcept;
 inline constexpr const char* kHalftoneThreadsOption = "halftone-threads";
 
-// Tells the client why the job stopped: job-state-message and the log.
+// Tells the client why the job stopped: job-state-message and the log,
+// with the document's spool path, should the message hold it, replaced by
+// "the document" (readers of the message know no spool).
 void ReportJobError(pappl_job_t* job, const std::string& message, pappl_jreason_t reason);
+
+// The message with every occurrence of path replaced by "the document".
+std::string WithoutSpoolPath(std::string message, const char* path);
 
 }  // namespace inkband::app

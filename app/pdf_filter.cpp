@@ -6,6 +6,7 @@
 #include "document/pnm_pages.h"
 #include "image_filter.h"
 #include "job_callbacks.h"
+#include "page_ranges.h"
 #include "raster_job.h"
 
 namespace inkband::app {
@@ -43,7 +44,7 @@ bool PrintPdf(pappl_job_t* job, pappl_device_t* device, void* data) {
   const int dpi = static_cast<int>(header.HWResolution[0]);
   host::GhostscriptRenderer renderer(host::GhostscriptCommand(
       papplJobGetFilename(job), static_cast<int>(header.cupsWidth),
-      static_cast<int>(header.cupsHeight), dpi, grey, options->first_page, options->last_page));
+      static_cast<int>(header.cupsHeight), dpi, grey, 1, 0, PageRangesOf(job).PageList()));
   if (!renderer.error().empty()) {
     ReportJobError(job, renderer.error(), PAPPL_JREASON_ABORTED_BY_SYSTEM);
     raster->Finish(1);

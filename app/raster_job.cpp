@@ -28,12 +28,16 @@ class RasterJob::Sink final : public host::ByteSink {
 
   void Write(const uint8_t* data, size_t size) override {
     if (!error_.empty() || size == 0) return;
+    errno = 0;
     if (!write_(data, size)) {
+      // The device layer leaves the system's reason in errno.
+      const int reason = errno;
       error_ = "cannot write to the printer";
+      if (reason != 0) error_ += std::string(": ") + std::strerror(reason);
       return;
     }
     if (recording_ && std::fwrite(data, 1, size, spool_) != size) {
-      error_ = "cannot keep pages for copies: the temporary file cannot be written";
+      error_ = std::string("cannot keep pages for copies: ") + std::strerror(errno);
     }
   }
 

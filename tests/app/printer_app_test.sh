@@ -4,12 +4,12 @@
 # off the network, jobs sent with ipptool and every output checked with
 # `inkband inspect`. One case per run, each with a server of its own:
 #
-#   printer_app_test.sh CASE APP INKBAND WRITE_PWG TESTDIR
+#   printer_app_test.sh CASE APP INKBAND WRITE_PWG TESTDIR [STREAM_BOXES]
 #
-# CASE: jobs | errors | everywhere | concurrent | screenshot
+# CASE: jobs | errors | everywhere | concurrent | placement | screenshot
 set -uo pipefail
 
-CASE=$1 APP=$2 INKBAND=$3 WRITE_PWG=$4 TESTDIR=$5
+CASE=$1 APP=$2 INKBAND=$3 WRITE_PWG=$4 TESTDIR=$5 STREAM_BOXES=${6:-}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/inkband-app-test.XXXXXX")
 SERVER_PID=""
 PORT=""
@@ -94,17 +94,31 @@ add_printer() { # NAME MODEL
     "$SYSTEM_URI" "$TESTDIR/create-printer.test" || fail "Create-Printer $1"
 }
 
-# print PRINTER FILE FORMAT JOB END-STATE [ipptool -d settings...]
+# print_with "ATTR lines" PRINTER FILE FORMAT JOB END-STATE [ipptool -d settings...]
 # END-STATE: 9 completed, 8 aborted, 7 canceled. Defaults: 4x6 sheet,
-# stationery, normal, color, one copy.
-print() {
+# stationery, normal, color, one copy. The ATTR lines (';'-separated, may be
+# none) add job attributes.
+print_with() {
+  local attrs=$1
+  shift
+  local test="$WORK/print-with.test"
+  awk -v attrs="$attrs" '{ print } /GROUP job-attributes-tag/ && !done {
+      n = split(attrs, a, ";"); for (i = 1; i <= n; i++) print "  " a[i]; done = 1 }' \
+    "$TESTDIR/print-and-wait.test" >"$test"
   local printer=$1 file=$2 format=$3 job=$4 end=$5
   shift 5
   ipp -d media-width=10160 -d media-length=15240 -d media-type=stationery -d print-quality=4 \
     -d print-color-mode=color -d copies=1 -d quality-code=auto -d four-planes=false \
     "$@" -d doc-format="$format" -d job-name="$job" -d end-state="$end" -f "$file" \
-    "ipp://127.0.0.1:$PORT/ipp/print/$printer" "$TESTDIR/print-and-wait.test"
+    "ipp://127.0.0.1:$PORT/ipp/print/$printer" "$test"
 }
+
+print() { print_with "" "$@"; }
+
+# boxes PRINTER JOB: where each page's ink lies, one "WIDTH LINES X0 Y0 X1 Y1"
+# line per page (dots from the printable area's corner; 4x6, plain paper,
+# quality 10 as print() sends it).
+boxes() { "$STREAM_BOXES" "$WORK/out/$1/$2.prn" "${1#p}" 0 10; }
 
 job_message() { sed -n 's/.*job-state-message (textWithoutLanguage) = //p' "$WORK/last-ipptool.txt"; }
 job_reasons() { sed -n 's/.*job-state-reasons (.*) = //p' "$WORK/last-ipptool.txt"; }
@@ -255,7 +269,8 @@ case_errors() {
   # A device that takes no bytes: every write fails (ENOSPC).
   ipp -d printer-name=full -d driver=inkband_410 -d device-uri=file:///dev/full \
     "$SYSTEM_URI" "$TESTDIR/create-printer.test" || fail "Create-Printer full"
-  expect_aborted "a device that refuses writes" "cannot write to the printer" errors-detected \
+  expect_aborted "a device that refuses writes" "cannot write to the printer: No space left on device" \
+    errors-detected \
     full "$WORK/pic.png" image/png full 8
   next_job_prints p410 410
 
@@ -412,6 +427,50 @@ case_concurrent() {
     fi
   done
   [ "$done" -eq 10 ] && pass "ten clients at once: all ten jobs printed"
+}
+
+# What orientation-requested, print-scaling and page-ranges print, decoded
+# to dots: each document is white with black boxes at known places.
+case_placement() {
+  add_printer p410 410
+  # PAPPL takes a single range (more are refused with the request).
+  # Page n of these has its box at sheet pixel (300 n, 600), 200 pixels a
+  # side; the printable area starts 150 pixels in, so the box of page n
+  # prints from dot 300 n - 150 across and dot 450 down.
+  "$WRITE_PWG" "$WORK/boxes.pwg" 4 sgray na_index-4x6_4x6in 600 boxes
+  "$WRITE_PWG" "$WORK/boxes.urf" 4 srgb na_index-4x6_4x6in 600 apple boxes
+  # The same in PDF, at 72 points to the inch: 36 n points across, 72 down
+  # from the top of a 4x6 page (432 points high), 24 points a side.
+  cat >"$WORK/boxes.ps" <<'PS'
+%!PS
+<< /PageSize [288 432] >> setpagedevice
+1 1 4 { 36 mul 432 72 sub 24 sub 24 24 rectfill showpage } for
+PS
+  gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -o "$WORK/boxes.pdf" "$WORK/boxes.ps"
+  local file format ranges pages
+  while read -r file format ranges pages; do
+    local attrs="" job="ranges-${file%.*}-${file##*.}-${ranges//,/_}"
+    [ "$ranges" = all ] || attrs="ATTR rangeOfInteger page-ranges $ranges"
+    if ! print_with "$attrs" p410 "$WORK/$file" "$format" "$job" 9; then
+      fail "$job did not complete: $(job_message)"
+      continue
+    fi
+    local want="" page got
+    for page in $pages; do want+="$((300 * page - 150)) 450 $((300 * page + 49)) 649 "; done
+    got=$(boxes p410 "$job" | cut -d' ' -f3- | tr '\n' ' ')
+    if [ "$got" = "$want" ]; then
+      pass "$job: pages $pages printed"
+    else
+      fail "$job: boxes '$got', expected pages $pages: '$want'"
+    fi
+  done <<'JOBS'
+boxes.pwg image/pwg-raster all 1 2 3 4
+boxes.pwg image/pwg-raster 2-3 2 3
+boxes.pwg image/pwg-raster 3-4 3 4
+boxes.urf image/urf 2-3 2 3
+boxes.pdf application/pdf 2-3 2 3
+boxes.pdf application/pdf 4-9 4
+JOBS
 }
 
 # The web interface in headless Chromium: the printer page with its

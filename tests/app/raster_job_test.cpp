@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <vector>
 
 #include "image_filter.h"
 #include "inspect/stream_inspector.h"
+#include "job_callbacks.h"
 #include "job_request.h"
+#include "page_ranges.h"
 #include "print/print_pipeline.h"
 #include "print/printable_area.h"
 
@@ -118,16 +122,22 @@ TEST(RasterJob, EveryThreadCountPrintsTheSameStream) {
   }
 }
 
-TEST(RasterJob, AWriteFailureFailsThePageAndStopsWriting) {
+TEST(RasterJob, AWriteFailureFailsThePageWithTheSystemsReasonAndStopsWriting) {
   int writes = 0;
   RasterJob job(
-      Settings(), [&](const uint8_t*, size_t) { return ++writes < 3; }, false);
+      Settings(),
+      [&](const uint8_t*, size_t) {
+        if (++writes < 3) return true;
+        errno = ENOSPC;
+        return false;
+      },
+      false);
   const Sheet sheet;
   ASSERT_TRUE(job.StartPage(sheet.shape));
   for (int y = 0; y < sheet.shape.height; ++y) job.Row(y, sheet.row(y).data());
   const int afterRows = writes;
   EXPECT_FALSE(job.EndPage());
-  EXPECT_EQ(job.error(), "cannot write to the printer");
+  EXPECT_EQ(job.error(), "cannot write to the printer: No space left on device");
   EXPECT_FALSE(job.Finish(2));
   EXPECT_EQ(writes, afterRows);  // nothing more was sent after the failure
   EXPECT_EQ(job.pagesPrinted(), 0);
@@ -179,6 +189,34 @@ TEST(LooksLikeFormat, FirstBytesMustMatchTheClaim) {
   EXPECT_STREQ(DocumentFormatOf(png, sizeof png, nullptr), "image/png");
   const uint8_t text[] = {'h', 'e', 'l', 'l', 'o'};
   EXPECT_STREQ(DocumentFormatOf(text, sizeof text, nullptr), "application/octet-stream");
+}
+
+TEST(PageRanges, PagesInAnyRangeAndGhostscriptsList) {
+  struct Case {
+    std::vector<std::pair<int, int>> ranges;
+    std::vector<int> in, out;
+    std::string pageList;
+  };
+  const Case cases[] = {
+      {{}, {1, 2, 1000}, {}, ""},
+      {{{2, 2}}, {2}, {1, 3}, "2"},
+      {{{1, 3}, {7, 7}}, {1, 3, 7}, {4, 6, 8}, "1-3,7"},
+      {{{5, INT_MAX}}, {5, 100000}, {4}, "5-"},
+  };
+  for (const Case& c : cases) {
+    const PageRanges ranges(c.ranges);
+    for (int page : c.in) EXPECT_TRUE(ranges.Contains(page)) << c.pageList << " " << page;
+    for (int page : c.out) EXPECT_FALSE(ranges.Contains(page)) << c.pageList << " " << page;
+    EXPECT_EQ(ranges.PageList(), c.pageList);
+  }
+}
+
+TEST(WithoutSpoolPath, TheDocumentReplacesEveryOccurrence) {
+  EXPECT_EQ(WithoutSpoolPath("/var/spool/a/p1.png: bad CRC in /var/spool/a/p1.png",
+                             "/var/spool/a/p1.png"),
+            "the document: bad CRC in the document");
+  EXPECT_EQ(WithoutSpoolPath("nothing to hide", "/var/spool/a/p1.png"), "nothing to hide");
+  EXPECT_EQ(WithoutSpoolPath("no file", nullptr), "no file");
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // Writes a PWG raster document for the printer application's tests:
-//   write_pwg_raster OUT PAGES sgray|srgb MEDIA DPI [apple]
+//   write_pwg_raster OUT PAGES sgray|srgb MEDIA DPI [apple] [boxes]
 // ("apple": Apple raster, image/urf, instead).
 // Each page is the whole sheet (as IPP clients send it) with a colour ramp
 // across it and the page number as that many dark bars, so pages differ.
+// "boxes" makes white pages instead, each with one black box of 200 x 200
+// pixels whose top left corner lies at (300 * page, 600): where it prints
+// tells which page it was.
 #include <cups/raster.h>
 
 #include <cstdio>
@@ -11,8 +14,14 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-  if (argc != 6 && argc != 7) {
-    std::fprintf(stderr, "usage: write_pwg_raster OUT PAGES sgray|srgb MEDIA DPI [apple]\n");
+  bool apple = false, boxes = false;
+  for (int i = 6; i < argc; ++i) {
+    apple = apple || std::strcmp(argv[i], "apple") == 0;
+    boxes = boxes || std::strcmp(argv[i], "boxes") == 0;
+  }
+  if (argc < 6 || argc - 6 != int{apple} + int{boxes}) {
+    std::fprintf(stderr,
+                 "usage: write_pwg_raster OUT PAGES sgray|srgb MEDIA DPI [apple] [boxes]\n");
     return 2;
   }
   const int pages = std::atoi(argv[2]);
@@ -28,8 +37,9 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 1;
   }
-  cups_raster_t* raster = cupsRasterOpenIO(reinterpret_cast<cups_raster_iocb_t>(cupsFileWrite),
-                                           file, CUPS_RASTER_WRITE_PWG);
+  cups_raster_t* raster =
+      cupsRasterOpenIO(reinterpret_cast<cups_raster_iocb_t>(cupsFileWrite), file,
+                       apple ? CUPS_RASTER_WRITE_APPLE : CUPS_RASTER_WRITE_PWG);
   cups_page_header2_t header;
   if (!cupsRasterInitPWGHeader(&header, media, rgb ? "srgb_8" : "sgray_8", dpi, dpi, "one-sided",
                                nullptr)) {
@@ -43,6 +53,16 @@ int main(int argc, char** argv) {
     if (!cupsRasterWriteHeader2(raster, &header)) return 1;
     for (unsigned y = 0; y < header.cupsHeight; ++y) {
       const bool bar = y / 40 % 2 == 1 && y / 80 < static_cast<unsigned>(page);
+      if (boxes) {
+        const unsigned left = 300 * static_cast<unsigned>(page);
+        const bool inBox = y >= 600 && y < 800;
+        for (unsigned x = 0; x < header.cupsWidth * channels; ++x) {
+          const unsigned px = x / channels;
+          row[x] = inBox && px >= left && px < left + 200 ? 0 : 255;
+        }
+        if (cupsRasterWritePixels(raster, row.data(), header.cupsBytesPerLine) == 0) return 1;
+        continue;
+      }
       for (unsigned x = 0; x < header.cupsWidth; ++x) {
         const auto ramp = static_cast<unsigned char>(255 * x / header.cupsWidth);
         for (unsigned c = 0; c < channels; ++c) {
