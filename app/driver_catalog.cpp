@@ -73,7 +73,9 @@ void FillDriverData(int modelCode, pappl_pr_driver_data_t& data, ipp_t*& attrs) 
   // request and its message to the printer's log, which the web page shows.
   data.identify_supported = PAPPL_IDENTIFY_ACTIONS_DISPLAY;
   data.identify_default = PAPPL_IDENTIFY_ACTIONS_DISPLAY;
-  // Pages print as they come: images and PDF pages are fitted upright.
+  // IPP Everywhere wants a default of portrait to reverse-portrait; a job
+  // that names no orientation gets the printer's choice all the same
+  // (RequestedOrientation).
   data.orient_default = IPP_ORIENT_PORTRAIT;
   // The client's raster is 8-bit grey or RGB; the driver separates and
   // halftones it into the job's inks itself.

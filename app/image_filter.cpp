@@ -8,27 +8,12 @@
 #include <vector>
 
 #include "image/image_reader.h"
+#include "image/oriented_rows.h"
 #include "job_callbacks.h"
+#include "page_placement.h"
 #include "raster_job.h"
 
 namespace inkband::app {
-
-FittedSize FitImage(int imageWidth, int imageHeight, int areaWidth, int areaHeight) noexcept {
-  if (imageWidth <= 0 || imageHeight <= 0 || areaWidth <= 0 || areaHeight <= 0) return {};
-  const long long w = imageWidth, h = imageHeight;
-  FittedSize size;
-  if (h * areaWidth <= w * areaHeight) {
-    // Full width; the height follows.
-    size.width = areaWidth;
-    size.height = static_cast<int>((h * areaWidth + w / 2) / w);
-  } else {
-    size.height = areaHeight;
-    size.width = static_cast<int>((w * areaHeight + h / 2) / h);
-  }
-  size.width = std::clamp(size.width, 1, areaWidth);
-  size.height = std::clamp(size.height, 1, areaHeight);
-  return size;
-}
 
 bool LooksLikeFormat(const std::string& format, const uint8_t* head, size_t size) noexcept {
   static const uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -54,6 +39,9 @@ bool FileLooksLikeFormat(const std::string& format, const char* path) {
 
 namespace {
 
+// The longest side a placed image may take, in dots (9 feet at 600 dpi).
+constexpr int kMaxPlacedSide = 65535;
+
 struct OptionsDeleter {
   void operator()(pappl_pr_options_t* options) const { papplJobDeletePrintOptions(options); }
 };
@@ -70,9 +58,19 @@ SheetColors SheetColorsFor(host::PixelFormat format) {
   return SheetColors::kWhite;
 }
 
-// Prints the image as one page of the sheet; false with the reason in why.
+// The image's own size in printer dots, from the pixel density it records
+// (0 when it records none).
+int OwnSize(int pixels, double density, int dpi) {
+  if (density <= 0) return 0;
+  const double dots = pixels * static_cast<double>(dpi) / density + 0.5;
+  return dots < 1 || dots > kMaxPlacedSide ? 0 : static_cast<int>(dots);
+}
+
+// Prints the image as one page of the sheet, turned and scaled as the job
+// asks; false with the reason in why.
 bool PrintImagePage(pappl_job_t* job, RasterJob& raster, host::ImageRows& file,
-                    const cups_page_header2_t& header, std::string& why) {
+                    const pappl_pr_options_t& options, std::string& why) {
+  const cups_page_header2_t& header = options.header;
   SheetRaster sheet;
   sheet.width = static_cast<int>(header.cupsWidth);
   sheet.height = static_cast<int>(header.cupsHeight);
@@ -81,15 +79,36 @@ bool PrintImagePage(pappl_job_t* job, RasterJob& raster, host::ImageRows& file,
   sheet.colors = SheetColorsFor(file.format());
   const host::PrintableArea area = host::PrintableAreaOf(sheet.width, sheet.height, sheet.xdpi,
                                                          sheet.ydpi, raster.layout().bitsPerPixel);
-  const FittedSize fit = FitImage(file.width(), file.height(), area.width, area.height);
-  if (fit.width == 0) {
+  if (area.width <= 0 || area.height <= 0) {
     why = "the sheet has no printable area";
     return false;
   }
-  host::ScaledRows rows(file, fit.width);
+  // The image as viewers show it (its EXIF orientation applied), then as
+  // the job places it.
+  const int exif = file.orientation();
+  const bool sideways = exif >= 5;
+  DocumentPage page;
+  page.width = sideways ? file.height() : file.width();
+  page.height = sideways ? file.width() : file.height();
+  page.ownWidth = OwnSize(page.width, sideways ? file.densityY() : file.densityX(), sheet.xdpi);
+  page.ownHeight = OwnSize(page.height, sideways ? file.densityX() : file.densityY(), sheet.ydpi);
+  if (page.ownWidth == 0 || page.ownHeight == 0) page.ownWidth = page.ownHeight = 0;
+  const PagePlacement placed = PlacePage(page, sheet.width, sheet.height, area,
+                                         RequestedOrientation(job, options), options.print_scaling);
+  if (placed.width > kMaxPlacedSide || placed.height > kMaxPlacedSide) {
+    why = "the image of " + std::to_string(page.width) + " x " + std::to_string(page.height) +
+          " pixels would be " + std::to_string(placed.width) + " x " +
+          std::to_string(placed.height) + " dots at its own size, more than " +
+          std::to_string(kMaxPlacedSide) + " a side; print it with print-scaling fit";
+    return false;
+  }
+  std::unique_ptr<host::ImageRows> oriented;
+  host::ImageRows& shown = host::Orient(file, TurnedOrientation(exif, placed.turn), oriented);
+  host::ScaledRows rows(shown, placed.width, placed.height);
   const int channels = host::Channels(file.format());
-  const int top = area.top + (area.height - std::min(rows.height(), area.height)) / 2;
-  const int left = area.left + (area.width - fit.width) / 2;
+  // The columns of the scaled image that land on the sheet.
+  const int firstColumn = std::max(0, -placed.left);
+  const int endColumn = std::min(placed.width, sheet.width - placed.left);
   // Paper: 255 for grey and RGB, no ink for CMYK.
   const uint8_t paper = file.format() == host::PixelFormat::kCmyk ? 0 : 255;
   std::vector<uint8_t> row(static_cast<size_t>(sheet.width) * static_cast<size_t>(channels), paper);
@@ -97,15 +116,21 @@ bool PrintImagePage(pappl_job_t* job, RasterJob& raster, host::ImageRows& file,
     why = raster.error();
     return false;
   }
-  const size_t offset = static_cast<size_t>(left) * static_cast<size_t>(channels);
-  for (int y = 0; y < sheet.height && !raster.failed(); ++y) {
+  // Rows above the sheet's top edge are read and dropped; rows below the
+  // printable area are not read at all.
+  for (int y = placed.top; y < 0 && y < placed.top + placed.height; ++y) rows.NextRow();
+  const auto c = static_cast<size_t>(channels);
+  for (int y = 0; y < area.top + area.height && !raster.failed(); ++y) {
     if (y % 64 == 0 && papplJobIsCanceled(job)) break;
-    const int iy = y - top;
-    const bool inImage = iy >= 0 && iy < rows.height() && y < area.top + area.height;
-    if (inImage) {
+    const int iy = y - placed.top;
+    if (iy >= 0 && iy < placed.height) {
       const uint8_t* pixels = rows.NextRow();  // throws HostError for damaged data
-      std::memcpy(row.data() + offset, pixels, rows.RowBytes());
-    } else if (iy == rows.height()) {
+      if (endColumn > firstColumn) {
+        std::memcpy(row.data() + static_cast<size_t>(placed.left + firstColumn) * c,
+                    pixels + static_cast<size_t>(firstColumn) * c,
+                    static_cast<size_t>(endColumn - firstColumn) * c);
+      }
+    } else if (iy == placed.height) {
       std::fill(row.begin(), row.end(), paper);
     }
     raster.Row(y, row.data());
@@ -174,7 +199,7 @@ bool PrintImage(pappl_job_t* job, pappl_device_t* device, void* data) {
   std::string why;
   bool printed = false;
   try {
-    printed = PrintImagePage(job, *raster, *file, options->header, why);
+    printed = PrintImagePage(job, *raster, *file, *options, why);
   } catch (const std::exception& e) {
     why = std::string("the image cannot be read: ") + e.what();
   }

@@ -1,8 +1,9 @@
 // PNG and JPEG documents, read with inkband's own image readers rather than
 // PAPPL's: PAPPL 1.3.1's PNG filter loops for ever on a damaged file, and
 // these readers hand rows over one at a time within fixed size limits. The
-// image is scaled to fit the printable area of the job's sheet, keeping its
-// aspect ratio, and centred on it.
+// image is turned and scaled onto the job's sheet as orientation-requested
+// and print-scaling ask (page_placement.h); its own size is its pixels at
+// the pixel density it records.
 #pragma once
 
 #include <pappl/pappl.h>
@@ -12,15 +13,6 @@
 #include <string>
 
 namespace inkband::app {
-
-struct FittedSize {
-  int width = 0;
-  int height = 0;
-};
-
-// The largest size of the image's aspect ratio that fits the area (at least
-// one pixel each way).
-FittedSize FitImage(int imageWidth, int imageHeight, int areaWidth, int areaHeight) noexcept;
 
 // Whether a document's first bytes are what its format says (image/png,
 // image/jpeg, application/pdf); others are not checked here.

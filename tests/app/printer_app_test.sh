@@ -471,6 +471,72 @@ boxes.urf image/urf 2-3 2 3
 boxes.pdf application/pdf 2-3 2 3
 boxes.pdf application/pdf 4-9 4
 JOBS
+
+  # An image 600 x 400 pixels at 300 pixels to the inch (2 x 1.33 inches,
+  # 1200 x 800 dots at its own size) with a box at pixels 50..149 across and
+  # 50..99 down. Each line: the file, orientation-requested and print-scaling
+  # (- sends none; 3 portrait, 4 landscape, 5 reverse-landscape, 6
+  # reverse-portrait), then where the box must print (within 2 dots), worked out
+  # from the sheet: 2400 x 3600 pixels, its printable area from 150.
+  #   portrait, none: the image 1200 x 800 centred at (600, 1400); the box
+  #     at (100..299, 100..199) in it.
+  #   landscape: turned anticlockwise, 800 x 1200 at (800, 1200): the box at
+  #     (y, 1199 - x) = (100..199, 900..1099); reverse-landscape clockwise:
+  #     (799 - y, x) = (600..699, 100..299); reverse-portrait half a turn:
+  #     (900..1099, 600..699) in the image at (600, 1400).
+  #   By default (none, auto) the oblong image is turned as landscape.
+  #   fill: turned, 400 x 600 pixels six times over is the whole sheet: the
+  #     box at (300..599, 2700..3299); fit: 5.25 times into the printable
+  #     area, at (150, 225): (412..675, 2587..3112).
+  # (Ghostscript inks every pixel a fill touches: the box is drawn a tenth of
+  # a pixel inside its edges.)
+  local script='1 setgray clippath fill 0 setgray 12.024 72.024 23.952 11.952 rectfill showpage'
+  echo "$script" | gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pnggray -r300 -g600x400 \
+    -o "$WORK/mark.png" -
+  echo "$script" | gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=jpeggray -dJPEGQ=100 -r300 -g600x400 \
+    -o "$WORK/mark.jpg" -
+  local orientation scaling x0 y0 x1 y1
+  while read -r file orientation scaling x0 y0 x1 y1; do
+    local attrs=() job="${file%.*}-${file##*.}-$orientation-$scaling" format=image/png
+    [ "${file##*.}" = jpg ] && format=image/jpeg
+    [ "$orientation" = - ] || attrs+=("ATTR enum orientation-requested $orientation")
+    [ "$scaling" = - ] || attrs+=("ATTR keyword print-scaling $scaling")
+    if ! print_with "$(IFS=';'; echo "${attrs[*]}")" p410 "$WORK/$file" "$format" "$job" 9; then
+      fail "$job did not complete: $(job_message)"
+      continue
+    fi
+    local got want="$((x0 - 150)) $((y0 - 150)) $((x1 - 150)) $((y1 - 150))"
+    got=$(boxes p410 "$job" | cut -d' ' -f3-)
+    if within 2 "$got" "$want"; then
+      pass "$job: the box at $got"
+    else
+      fail "$job: the box at '$got', expected $want"
+    fi
+  done <<'JOBS'
+mark.png 3 none 700 1500 899 1599
+mark.png 4 none 900 2100 999 2299
+mark.png 5 none 1400 1300 1499 1499
+mark.png 6 none 1500 2000 1699 2099
+mark.jpg 4 none 900 2100 999 2299
+mark.png - - 900 2100 999 2299
+mark.png - fill 300 2700 599 3299
+mark.jpg - fit 412 2587 675 3112
+mark.png - fit 412 2587 675 3112
+JOBS
+}
+
+# within TOLERANCE "A B C..." "X Y Z...": every number within the tolerance
+# of its counterpart.
+within() {
+  local tolerance=$1 a b i
+  read -ra a <<<"$2"
+  read -ra b <<<"$3"
+  [ "${#a[@]}" -eq "${#b[@]}" ] || return 1
+  for i in "${!a[@]}"; do
+    [[ "${a[$i]}" =~ ^[0-9]+$ ]] || return 1
+    local d=$((a[i] - b[i]))
+    [ "${d#-}" -le "$tolerance" ] || return 1
+  done
 }
 
 # The web interface in headless Chromium: the printer page with its

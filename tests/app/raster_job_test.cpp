@@ -170,15 +170,6 @@ TEST(SheetColorsOf, EightBitGreyRgbAndCmykOnly) {
   EXPECT_FALSE(SheetColorsOf(CUPS_CSPACE_CIELab, 8, 24, colors));
 }
 
-TEST(FitImage, KeepsTheAspectRatioInsideTheArea) {
-  EXPECT_EQ(FitImage(100, 200, 1000, 1000).width, 500);
-  EXPECT_EQ(FitImage(100, 200, 1000, 1000).height, 1000);
-  EXPECT_EQ(FitImage(400, 100, 1000, 1000).width, 1000);
-  EXPECT_EQ(FitImage(400, 100, 1000, 1000).height, 250);
-  EXPECT_EQ(FitImage(1, 100000, 50, 50).width, 1);  // never zero
-  EXPECT_EQ(FitImage(0, 10, 50, 50).width, 0);
-}
-
 TEST(LooksLikeFormat, FirstBytesMustMatchTheClaim) {
   const uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   const uint8_t pdf[] = {'%', 'P', 'D', 'F', '-', '1'};
