@@ -155,6 +155,13 @@ class PageLoop {
   }
 
   void Fail(const std::string& what) {
+    // After a cancel the backend or the filter before this one may be gone
+    // already: what fails then is no fault of the job, and an ERROR line
+    // would become the cancelled job's message.
+    if (Stopped(stop_)) {
+      messages_.Line("DEBUG: " + what);
+      return;
+    }
     messages_.Line("ERROR: " + what);
     result_.status = 1;
     // The page in hand is ended so that the printer gets a whole stream.

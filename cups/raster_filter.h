@@ -12,7 +12,8 @@
 // Faults (a header refused, rows missing, a write that fails) end the page
 // and the job soundly, say what is wrong in one ERROR: line and give exit
 // status 1. A termination asked for ends the page in hand where it stands,
-// then the job, with status 0.
+// then the job, with status 0; a fault after it (a write to a backend gone
+// with the cancel) is a DEBUG line only.
 #pragma once
 
 #include <csignal>

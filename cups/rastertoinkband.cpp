@@ -58,6 +58,11 @@ int main(int argc, char** argv) {
   try {
     out.Flush();
   } catch (const inkband::host::HostError& e) {
+    // Once cancelled, the backend may have gone before the last bytes.
+    if (*stop != 0) {
+      messages.Line(std::string("DEBUG: ") + e.what());
+      return result.status;
+    }
     messages.Line(std::string("ERROR: ") + e.what());
     return 1;
   }

@@ -20,9 +20,10 @@ cleanup() {
   [ -n "${WORK:-}" ] && rm -rf "$WORK"
 }
 
-# A ServerBin of our own: the system's programs, with rastertoinkband added to
-# its filters (copied, owned by the runner and not writable by others, as
-# cupsd and cupsfilter insist).
+# A ServerBin of our own: links to the system's programs, with rastertoinkband
+# added to its filters (copied, owned by the runner and not writable by
+# others, as cupsd and cupsfilter insist). An installed rastertoinkband is
+# not linked: the copy must not go through a link onto the system's file.
 make_serverbin() {
   local filter=$1 system
   system=$(cups-config --serverbin 2>/dev/null || echo /usr/lib/cups)
@@ -30,7 +31,9 @@ make_serverbin() {
   for entry in "$system"/*; do
     [ "$(basename "$entry")" = filter ] || ln -s "$entry" "$WORK/serverbin/"
   done
-  for f in "$system"/filter/*; do ln -s "$f" "$WORK/serverbin/filter/"; done
+  for f in "$system"/filter/*; do
+    [ "$(basename "$f")" = rastertoinkband ] || ln -s "$f" "$WORK/serverbin/filter/"
+  done
   cp "$filter" "$WORK/serverbin/filter/rastertoinkband"
   chmod 755 "$WORK/serverbin" "$WORK/serverbin/filter" "$WORK/serverbin/filter/rastertoinkband"
 }

@@ -159,64 +159,90 @@ TEST_F(FilterProgram, AMissingOrUnreadablePpdOrBadArgumentsFailWithOneErrorLine)
   EXPECT_FALSE(piped.out.empty());
 }
 
+// Cancelling: cupsd sends SIGTERM while the filter waits for rows; then the
+// backend may be gone too, so that the last writes fail. Either way the job
+// ends with success and no ERROR line (which would become the cancelled
+// job's message); a failed write after the signal is only a DEBUG line.
 TEST_F(FilterProgram, SigtermWhileWaitingForRowsEndsThePageAndTheJobWithSuccess) {
   const RasterImage image = Scene(600, 600, PixelFormat::kRgb, 2);
   const Bytes raster = WriteRaster({{HeaderFor(image), &image}});
-  int input[2];
-  ASSERT_EQ(::pipe(input), 0);
-  const int out = ::open(At("out.prn").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int err = ::open(At("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out, 1);
-  posix_spawn_file_actions_adddup2(&actions, err, 2);
-  posix_spawn_file_actions_addclose(&actions, input[1]);
-  const std::string ppd = "PPD=" + PpdOf(410);
-  char* const envp[] = {const_cast<char*>(ppd.c_str()), nullptr};
-  char* const argv[] = {const_cast<char*>(RASTERTOINKBAND),
-                        const_cast<char*>("1"),
-                        const_cast<char*>("user"),
-                        const_cast<char*>("title"),
-                        const_cast<char*>("1"),
-                        const_cast<char*>(""),
-                        nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, RASTERTOINKBAND, &actions, nullptr, argv, envp), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(input[0]);
-  ::close(out);
-  ::close(err);
-  // The header and half the rows; then the filter waits for more.
-  const size_t half = 4 + 1796 + image.RowBytes() * 300;
-  ASSERT_EQ(::write(input[1], raster.data(), half), static_cast<ssize_t>(half));
-  // Wait (bounded) until the filter has started the page.
-  for (int i = 0;
-       i < 200 && SlurpFile(At("err.txt")).find("INFO: Printing page 1") == std::string::npos;
-       ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  struct CancelCase {
+    const char* name;
+    bool backendGone;  // the output is a pipe whose reader has closed it
+  };
+  for (const CancelCase& c : {CancelCase{"output kept", false}, CancelCase{"backend gone", true}}) {
+    SCOPED_TRACE(c.name);
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    int output[2] = {-1, -1};
+    int out = -1;
+    if (c.backendGone) {
+      ASSERT_EQ(::pipe(output), 0);
+      out = output[1];
+    } else {
+      out = ::open(At("out.prn").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    const int err = ::open(At("err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out, 1);
+    posix_spawn_file_actions_adddup2(&actions, err, 2);
+    posix_spawn_file_actions_addclose(&actions, input[1]);
+    if (c.backendGone) posix_spawn_file_actions_addclose(&actions, output[0]);
+    const std::string ppd = "PPD=" + PpdOf(410);
+    char* const envp[] = {const_cast<char*>(ppd.c_str()), nullptr};
+    char* const argv[] = {const_cast<char*>(RASTERTOINKBAND),
+                          const_cast<char*>("1"),
+                          const_cast<char*>("user"),
+                          const_cast<char*>("title"),
+                          const_cast<char*>("1"),
+                          const_cast<char*>(""),
+                          nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, RASTERTOINKBAND, &actions, nullptr, argv, envp), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input[0]);
+    ::close(out);
+    ::close(err);
+    // The header and half the rows; then the filter waits for more.
+    const size_t half = 4 + 1796 + image.RowBytes() * 300;
+    ASSERT_EQ(::write(input[1], raster.data(), half), static_cast<ssize_t>(half));
+    // Wait (bounded) until the filter has started the page.
+    for (int i = 0;
+         i < 200 && SlurpFile(At("err.txt")).find("INFO: Printing page 1") == std::string::npos;
+         ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (c.backendGone) ::close(output[0]);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    int status = 0;
+    for (int i = 0; i < 200 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ::close(input[1]);
+    if (::waitpid(pid, &status, WNOHANG) == 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      FAIL() << "the filter did not end within 5 seconds of SIGTERM";
+    }
+    const std::string messages = SlurpFile(At("err.txt"));
+    ASSERT_TRUE(WIFEXITED(status)) << messages;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << messages;
+    EXPECT_NE(messages.find("PAGE: 1 1"), std::string::npos) << messages;
+    EXPECT_EQ(messages.find("ERROR"), std::string::npos) << messages;
+    if (c.backendGone) {
+      EXPECT_NE(messages.find("DEBUG: cannot write the printer data (Broken pipe)"),
+                std::string::npos)
+          << messages;
+      continue;
+    }
+    const Outcome inspect = Run(std::string("'") + INKBAND_TOOL + "' inspect '" +
+                                At("out.prn").string() + "' --model 410 --quality 10");
+    EXPECT_EQ(inspect.status, 0) << inspect.out << inspect.err;
+    EXPECT_NE(inspect.out.find("1 page"), std::string::npos) << inspect.out;
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  int status = 0;
-  for (int i = 0; i < 200 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  ::close(input[1]);
-  if (::waitpid(pid, &status, WNOHANG) == 0) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    FAIL() << "the filter did not end within 5 seconds of SIGTERM";
-  }
-  const std::string messages = SlurpFile(At("err.txt"));
-  ASSERT_TRUE(WIFEXITED(status)) << messages;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << messages;
-  EXPECT_NE(messages.find("PAGE: 1 1"), std::string::npos) << messages;
-  EXPECT_EQ(messages.find("ERROR"), std::string::npos) << messages;
-  const Outcome inspect = Run(std::string("'") + INKBAND_TOOL + "' inspect '" +
-                              At("out.prn").string() + "' --model 410 --quality 10");
-  EXPECT_EQ(inspect.status, 0) << inspect.out << inspect.err;
-  EXPECT_NE(inspect.out.find("1 page"), std::string::npos) << inspect.out;
 }
 
 }  // namespace
