@@ -33,8 +33,6 @@ void CheckConsistent(const RasterImage& image) {
   if (image.width <= 0 || image.height <= 0) Fail("image without pixels accepted");
   if (image.width > inkband::host::kMaxImageSide || image.height > inkband::host::kMaxImageSide)
     Fail("side beyond the limit accepted");
-  if (static_cast<int64_t>(image.width) * image.height > inkband::host::kMaxImagePixels)
-    Fail("pixel count beyond the limit accepted");
   if (image.pixels.size() != image.RowBytes() * static_cast<size_t>(image.height))
     Fail("pixel buffer does not match the image size");
 }

@@ -154,7 +154,7 @@ class ColourTransform {
 
 ColourManagedRows::ColourManagedRows(ImageRows& source, std::unique_ptr<ColourTransform> transform,
                                      PixelFormat format)
-    : source_(source), name_("colour-managed image"), transform_(std::move(transform)) {
+    : source_(source), name_(source.name()), transform_(std::move(transform)) {
   if (source.rowsRead() != 0) throw HostError("cannot convert an image from its middle");
   SetShape(source.width(), source.height(), format);
   SetDensity(source.densityX(), source.densityY());
@@ -171,6 +171,8 @@ const uint8_t* ColourManagedRows::DecodeRow(int) {
 }
 
 void CheckProfile(const std::vector<uint8_t>& profile, const std::string& name) {
+  // LittleCMS would only say it was handed no memory.
+  if (profile.empty()) throw HostError(name + ": empty file, not an ICC profile");
   ColourTransform transform;
   if (!transform.OpenIcc(profile)) {
     throw HostError(name + ": " + transform.Problem("not an ICC profile LittleCMS can read"));

@@ -240,7 +240,6 @@ bool StartJpeg(JpegDecode* d) {
   d->width = d->info.output_width;
   d->height = d->info.output_height;
   if (d->width == 0 || d->height == 0 || d->width > kMaxImageSide || d->height > kMaxImageSide ||
-      int64_t{d->width} * d->height > kMaxImagePixels ||
       d->info.output_components != Channels(d->format)) {
     d->tooLarge = true;
     return false;

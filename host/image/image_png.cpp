@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -68,9 +69,18 @@ struct ChunkWatch {
   }
 };
 
+// Bytes libpng may read once the last row is in: the end of the deflate
+// stream, its checksum, the chunk CRCs and IEND take a few dozen. More is
+// image data the picture has no room for, which can inflate to gigabytes.
+constexpr uint64_t kReadAfterLastRow = 64 * 1024;
+
 struct PngDecode {
   InputBytes* in = nullptr;
   ChunkWatch chunks;
+  bool lastRowAsked = false;  // the next row decoded is the last
+  bool lastRowIn = false;     // ... and it has been decoded
+  uint64_t readAfterLastRow = 0;
+  bool stoppedAfterLastRow = false;
   char message[200] = "";
   // The last warning, which explains some errors ("Invalid IHDR data"),
   // and the first few, to report.
@@ -80,8 +90,14 @@ struct PngDecode {
   png_uint_32 width = 0, height = 0;
   bool tooLarge = false;
   bool interlaced = false;
-  int channels = 0;
-  size_t rowBytes = 0;
+  int channels = 0;     // of the rows handed on
+  size_t rowBytes = 0;  // of the rows libpng delivers
+  // A palette image comes from libpng as one index a pixel, looked up here
+  // so that an index beyond the palette is noticed (libpng would print it
+  // black without a word): RGB, or RGBA when the file gives transparency.
+  bool indexed = false;
+  int paletteSize = 0;
+  uint8_t palette[256][4] = {};
   // One row of samples for a non-interlaced file.
   std::vector<uint8_t> samples;
   // The whole image for an interlaced one, whose passes each touch every row:
@@ -106,6 +122,10 @@ void OnPngWarning(png_structp png, png_const_charp message) {
 
 void ReadPngBytes(png_structp png, png_bytep out, size_t n) {
   auto* state = static_cast<PngDecode*>(png_get_io_ptr(png));
+  if (state->lastRowIn && (state->readAfterLastRow += n) > kReadAfterLastRow) {
+    state->stoppedAfterLastRow = true;
+    png_error(png, "image data after the last row");
+  }
   if (state->in->Read(out, n) < n) png_error(png, "read beyond end of data");
   if (!state->chunks.See(out, n)) png_error(png, "chunk too large");
 }
@@ -115,10 +135,42 @@ void ReadPngBytes(png_structp png, png_bytep out, size_t n) {
 // kMaxPngStoredChunks ancillary chunks are kept. libpng's benign errors stay warnings: they
 // concern chunks that do not change the picture (a damaged text chunk, a
 // broken profile, which is then ignored), and the warnings are reported.
+// Text and suggested palettes are skipped unread: nothing here uses them,
+// and kept they could cost 8 MB a chunk.
 void LimitPng(png_structp png) {
   png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
   png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
   png_set_chunk_cache_max(png, kMaxPngStoredChunks);
+  static constexpr png_byte kUnused[] = "tEXt\0zTXt\0iTXt\0sPLT";
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kUnused, 4);
+}
+
+// Called by libpng once a row is decoded, before it finishes the image data
+// after the last one: from then on ReadPngBytes counts what is read.
+void OnPngRowDecoded(png_structp png, png_row_infop, png_bytep) {
+  auto* state = static_cast<PngDecode*>(png_get_io_ptr(png));
+  if (state->lastRowAsked) state->lastRowIn = true;
+}
+
+// The palette and its transparency as RGBA entries; entries beyond the
+// palette stay black and opaque.
+void TakePalette(png_structp png, png_infop info, PngDecode* state) {
+  png_colorp colours = nullptr;
+  int count = 0;
+  if (png_get_PLTE(png, info, &colours, &count) == 0) count = 0;
+  png_bytep alpha = nullptr;
+  int alphas = 0;
+  if (png_get_tRNS(png, info, &alpha, &alphas, nullptr) == 0) alphas = 0;
+  state->paletteSize = count;
+  for (int i = 0; i < 256; ++i) {
+    uint8_t* entry = state->palette[i];
+    if (i < count) {
+      entry[0] = colours[i].red;
+      entry[1] = colours[i].green;
+      entry[2] = colours[i].blue;
+    }
+    entry[3] = i < alphas ? alpha[i] : 255;
+  }
 }
 
 // Reads the header and sets libpng up to deliver 8-bit grey, grey+alpha, RGB
@@ -134,8 +186,7 @@ bool StartPng(png_structp png, png_infop info, PngDecode* state) {
   int depth = 0, colourType = 0, interlace = 0;
   png_get_IHDR(png, info, &state->width, &state->height, &depth, &colourType, &interlace, nullptr,
                nullptr);
-  if (state->width > kMaxImageSide || state->height > kMaxImageSide ||
-      int64_t{state->width} * state->height > kMaxImagePixels) {
+  if (state->width > kMaxImageSide || state->height > kMaxImageSide) {
     state->tooLarge = true;
     return false;
   }
@@ -146,17 +197,25 @@ bool StartPng(png_structp png, png_infop info, PngDecode* state) {
       left && rawBytes > 1100.0 * static_cast<double>(*left) + 65536) {
     png_error(png, "image data too short for the image's size");
   }
-  if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  state->indexed = colourType == PNG_COLOR_TYPE_PALETTE;
+  if (state->indexed) {
+    png_set_packing(png);
+    png_set_check_for_invalid_index(png, 0);  // LookUp says it, with the index
+    TakePalette(png, info, state);
+  }
   if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
-  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+  if (!state->indexed && png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
   if (depth == 16) png_set_scale_16(png);
   png_set_interlace_handling(png);
+  if (interlace == PNG_INTERLACE_NONE) png_set_read_user_transform_fn(png, OnPngRowDecoded);
   png_read_update_info(png, info);
-  state->channels = png_get_channels(png, info);
   state->rowBytes = png_get_rowbytes(png, info);
-  if (state->rowBytes != size_t{state->width} * static_cast<size_t>(state->channels)) {
+  if (state->rowBytes != size_t{state->width} * png_get_channels(png, info)) {
     png_error(png, "unexpected row layout");
   }
+  state->channels = !state->indexed                                ? png_get_channels(png, info)
+                    : png_get_valid(png, info, PNG_INFO_tRNS) != 0 ? 4
+                                                                   : 3;
   state->interlaced = interlace != PNG_INTERLACE_NONE;
   if (!state->interlaced) state->samples.resize(state->rowBytes);
   return true;
@@ -174,9 +233,28 @@ bool ReadWholePng(png_structp png, PngDecode* state) {
 // the last one, reads the rest of the file, whose checksums still count.
 bool ReadPngRow(png_structp png, PngDecode* state, bool last) {
   if (setjmp(png_jmpbuf(png)) != 0) return false;
+  state->lastRowAsked = last;
   png_read_row(png, state->samples.data(), nullptr);
   if (last) png_read_end(png, nullptr);
   return true;
+}
+
+// The width and height the header (IHDR, first after the signature) declares,
+// read before libpng, which refuses sizes beyond its limits before saying them.
+struct DeclaredSize {
+  uint32_t width = 0, height = 0;
+};
+
+DeclaredSize ReadDeclaredSize(InputBytes& in) {
+  DeclaredSize size;
+  if (in.Fill(24) < 24) return size;
+  const uint8_t* p = in.Here() + 16;
+  const auto word = [](const uint8_t* b) {
+    return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+  };
+  size.width = word(p);
+  size.height = word(p + 4);
+  return size;
 }
 
 // libpng's read and info records, released with the row source (also when
@@ -194,12 +272,12 @@ class PngRows final : public ImageRows {
     handles_.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state_, OnPngError, OnPngWarning);
     handles_.info = handles_.png != nullptr ? png_create_info_struct(handles_.png) : nullptr;
     if (handles_.info == nullptr) throw HostError(name() + ": out of memory reading PNG");
+    const DeclaredSize declared = ReadDeclaredSize(*in_);
     const bool started = StartPng(handles_.png, handles_.info, &state_);
     if (state_.tooLarge || std::strstr(state_.warning, "exceeds user limit") != nullptr) {
-      throw HostError(name() + ": PNG of " + std::to_string(state_.width) + " x " +
-                      std::to_string(state_.height) + " pixels is too large (at most " +
-                      std::to_string(kMaxImageSide) + " pixels a side and " +
-                      std::to_string(kMaxImagePixels) + " pixels are read)");
+      throw HostError(name() + ": PNG of " + std::to_string(declared.width) + " x " +
+                      std::to_string(declared.height) + " pixels is too large (at most " +
+                      std::to_string(kMaxImageSide) + " pixels a side are read)");
     }
     if (!started) Fail();
     if (state_.interlaced) {
@@ -219,19 +297,13 @@ class PngRows final : public ImageRows {
       SetDensity(xDensity * 0.0254, yDensity * 0.0254);
     }
     ReadColourTag();
-    for (int i = 0; i < state_.warningCount; ++i) {
-      const std::string warning = state_.warnings[i];
-      if (warning.rfind("iCCP", 0) == 0) {
-        Warn("its colour profile cannot be used (" + warning + "); printed as sRGB");
-      } else {
-        Warn("PNG: " + warning);
-      }
-    }
+    ReportWarnings();
     const bool colour = state_.channels >= 3;
     alpha_ = state_.channels == 2 || state_.channels == 4;
     SetShape(static_cast<int>(state_.width), static_cast<int>(state_.height),
              colour ? PixelFormat::kRgb : PixelFormat::kGrey);
     if (alpha_) composited_.resize(RowBytes());
+    if (state_.indexed) expanded_.resize(state_.rowBytes * static_cast<size_t>(state_.channels));
   }
 
  private:
@@ -255,6 +327,19 @@ class PngRows final : public ImageRows {
     Chromaticities& c = tag.chromaticities;
     tag.hasChromaticities = png_get_cHRM(handles_.png, handles_.info, &c.whiteX, &c.whiteY, &c.redX,
                                          &c.redY, &c.greenX, &c.greenY, &c.blueX, &c.blueY) != 0;
+  }
+
+  // libpng's warnings not yet reported, in words of our own where we have
+  // them.
+  void ReportWarnings() {
+    for (; reported_ < state_.warningCount; ++reported_) {
+      const std::string warning = state_.warnings[reported_];
+      if (warning.rfind("iCCP", 0) == 0) {
+        Warn("its colour profile cannot be used (" + warning + "); printed as sRGB");
+      } else {
+        Warn("PNG: " + warning);
+      }
+    }
   }
 
   [[noreturn]] void Fail() const {
@@ -282,8 +367,12 @@ class PngRows final : public ImageRows {
       if (y == 0) DecodeWhole();
       samples = state_.rows[static_cast<size_t>(y)];
     } else if (!ReadPngRow(handles_.png, &state_, y + 1 == height())) {
-      Fail();
+      if (!state_.stoppedAfterLastRow) Fail();
+      Warn("image data after the last row is ignored (more than " +
+           std::to_string(kReadAfterLastRow / 1024) + " KB follow it)");
     }
+    if (y + 1 == height()) ReportWarnings();
+    if (state_.indexed) samples = LookUp(samples);
     if (!alpha_) return samples;
     // Transparent pixels show the paper: composite onto white.
     CompositeOnPaper(samples, static_cast<size_t>(width()),
@@ -291,11 +380,31 @@ class PngRows final : public ImageRows {
     return composited_.data();
   }
 
+  // A row of palette indices as colours.
+  const uint8_t* LookUp(const uint8_t* indices) {
+    const size_t channels = static_cast<size_t>(state_.channels);
+    uint8_t* out = expanded_.data();
+    int highest = 0;
+    for (size_t x = 0; x < state_.rowBytes; ++x, out += channels) {
+      highest = std::max<int>(highest, indices[x]);
+      std::memcpy(out, state_.palette[indices[x]], channels);
+    }
+    if (highest >= state_.paletteSize && !warnedIndex_) {
+      warnedIndex_ = true;
+      Warn("pixels use palette index " + std::to_string(highest) + " of a palette of " +
+           std::to_string(state_.paletteSize) + " colours; they print black");
+    }
+    return expanded_.data();
+  }
+
   const std::string& name() const noexcept override { return in_->name(); }
 
   std::unique_ptr<InputBytes> in_;
   PngDecode state_;
   PngHandles handles_;
+  int reported_ = 0;  // warnings of libpng's reported so far
+  bool warnedIndex_ = false;
+  std::vector<uint8_t> expanded_;  // a row of palette colours
   bool alpha_ = false;
   std::vector<uint8_t> composited_;
 };

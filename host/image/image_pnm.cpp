@@ -18,11 +18,12 @@ namespace {
 // read as such, not as the truncation it looks like).
 class PnmCursor {
  public:
-  explicit PnmCursor(InputBytes& in) : in_(in) {}
+  // name is the one used in messages, which must outlive the cursor.
+  PnmCursor(InputBytes& in, const std::string& name) : in_(in), name_(name) {}
 
   [[noreturn]] void Fail(const std::string& problem) const {
     in_.CheckRead();
-    throw HostError(in_.name() + ": " + problem);
+    throw HostError(name_ + ": " + problem);
   }
 
   bool AtEnd() { return in_.Peek() < 0; }
@@ -113,13 +114,13 @@ class PnmCursor {
   }
 
   InputBytes& in_;
+  const std::string& name_;
   bool inHeader_ = true;
   size_t headerBytes_ = 0;
 };
 
 void CheckSize(PnmCursor& in, int width, int height) {
   if (width <= 0 || height <= 0) in.Fail("image has no pixels");
-  if (int64_t{width} * height > kMaxImagePixels) in.Fail("image is too large");
 }
 
 uint8_t Scale(int value, int maxval) {
@@ -274,9 +275,13 @@ constexpr std::array<std::array<uint8_t, 8>, 256> kBitmapPixels = [] {
 // The rows of a Netpbm file, read from it one at a time.
 class PnmRows final : public ImageRows {
  public:
-  // Reads from in, which owned holds or which outlives the rows.
-  PnmRows(std::unique_ptr<InputBytes> owned, InputBytes& in)
-      : owned_(std::move(owned)), in_(in), cursor_(in_) {
+  // Reads from in, which owned holds or which outlives the rows; an image
+  // after the first of a stream is named with its number.
+  PnmRows(std::unique_ptr<InputBytes> owned, InputBytes& in, int number = 1)
+      : owned_(std::move(owned)),
+        in_(in),
+        name_(number > 1 ? in.name() + " (image " + std::to_string(number) + ")" : in.name()),
+        cursor_(in_, name_) {
     in_.Fill(2);
     if (!LooksLikePnm(in_.Here(), in_.Available())) cursor_.Fail("not a Netpbm image");
     const char kind = static_cast<char>(in_.Here()[1]);
@@ -360,10 +365,11 @@ class PnmRows final : public ImageRows {
                      paper, row_.data());
   }
 
-  const std::string& name() const noexcept override { return in_.name(); }
+  const std::string& name() const noexcept override { return name_; }
 
   std::unique_ptr<InputBytes> owned_;
   InputBytes& in_;
+  std::string name_;
   PnmCursor cursor_;
   PnmLayout layout_;
   std::vector<uint8_t> raw_;      // one row as stored, when it needs converting
@@ -382,8 +388,8 @@ std::unique_ptr<ImageRows> OpenPnmRows(std::unique_ptr<InputBytes> in) {
   return std::make_unique<PnmRows>(std::move(in), bytes);
 }
 
-std::unique_ptr<ImageRows> OpenNextPnmRows(InputBytes& in) {
-  return std::make_unique<PnmRows>(nullptr, in);
+std::unique_ptr<ImageRows> OpenNextPnmRows(InputBytes& in, int number) {
+  return std::make_unique<PnmRows>(nullptr, in, number);
 }
 
 RasterImage DecodePnm(const uint8_t* data, size_t size, const std::string& name) {

@@ -20,8 +20,9 @@ bool LooksLikePnm(const uint8_t* data, size_t size) noexcept;
 std::unique_ptr<ImageRows> OpenPnmRows(std::unique_ptr<InputBytes> in);
 // The same, reading from in, which must outlive the rows: once every row is
 // read, in stands right after the image, where a stream of several images
-// has the next one.
-std::unique_ptr<ImageRows> OpenNextPnmRows(InputBytes& in);
+// has the next one. Its messages name an image after the first of the stream
+// "NAME (image N)".
+std::unique_ptr<ImageRows> OpenNextPnmRows(InputBytes& in, int number);
 RasterImage DecodePnm(const uint8_t* data, size_t size, const std::string& name);
 
 // Raw PGM (grey), PPM (RGB) or PAM (CMYK) with maxval 255.

@@ -16,9 +16,9 @@
 
 namespace inkband::host {
 
-// The largest image accepted, in pixels; bigger ones are refused before any
-// pixel memory is allocated.
-inline constexpr int64_t kMaxImagePixels = int64_t{1} << 27;
+// The longest side accepted, in pixels; a longer one is refused before any
+// pixel memory is allocated. Images are read a row at a time, so their area
+// is not limited (a JPEG's sides are limited by libjpeg to 65500).
 inline constexpr int kMaxImageSide = 65535;
 
 // Memory bounds that no file can talk its way past:

@@ -45,7 +45,7 @@ void SourceRange(int i, int n, int m, int& first, int& last) {
 }  // namespace
 
 ScaledRows::ScaledRows(ImageRows& source, int width, int height)
-    : source_(source), name_("scaled image") {
+    : source_(source), name_(source.name()) {
   if (width <= 0 || height < 0 || source.width() <= 0 || source.height() <= 0) {
     throw HostError("cannot scale an empty image");
   }
@@ -82,7 +82,7 @@ const uint8_t* ScaledRows::DecodeRow(int y) {
 }
 
 CroppedRows::CroppedRows(ImageRows& source, int width, int height)
-    : source_(source), name_("cropped image") {
+    : source_(source), name_(source.name()) {
   if (width <= 0 || height <= 0 || width > source.width() || height > source.height()) {
     throw HostError("cannot crop " + std::to_string(source.width()) + " x " +
                     std::to_string(source.height()) + " pixels to " + std::to_string(width) +

@@ -49,6 +49,10 @@ class ImageRows {
   // (and for every later call), or when every row has been read already.
   const uint8_t* NextRow();
 
+  // The name used in messages: the file's, also for the sources that
+  // scale, crop, turn or convert its rows.
+  virtual const std::string& name() const noexcept = 0;
+
  protected:
   ImageRows() = default;
   // Decoders call this once they know the image's size.
@@ -67,8 +71,6 @@ class ImageRows {
   void Warn(const std::string& problem) { warnings_.push_back(name() + ": " + problem); }
   // Decodes row y; rows are asked for in order, each once.
   virtual const uint8_t* DecodeRow(int y) = 0;
-  // The name used in messages.
-  virtual const std::string& name() const noexcept = 0;
 
  private:
   int width_ = 0;

@@ -12,7 +12,7 @@ ImageRows* ImageSequence::Next() {
   if (count_ == 0) {
     in_->Fill(2);
     pnm_ = LooksLikePnm(in_->Here(), in_->Available());
-    rows_ = pnm_ ? OpenNextPnmRows(*in_) : OpenImageRows(std::move(in_));
+    rows_ = pnm_ ? OpenNextPnmRows(*in_, 1) : OpenImageRows(std::move(in_));
     ++count_;
     return rows_.get();
   }
@@ -33,8 +33,8 @@ ImageRows* ImageSequence::Next() {
     throw HostError(in_->name() + ": data after image " + std::to_string(count_) +
                     " is not a Netpbm image");
   }
-  rows_ = OpenNextPnmRows(*in_);
   ++count_;
+  rows_ = OpenNextPnmRows(*in_, count_);
   return rows_.get();
 }
 

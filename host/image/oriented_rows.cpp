@@ -14,14 +14,14 @@ bool SwapsSides(int orientation) noexcept { return orientation >= 5; }
 }  // namespace
 
 OrientedRows::OrientedRows(ImageRows& source, int orientation)
-    : source_(source), name_("oriented image"), orientation_(orientation) {
+    : source_(source), name_(source.name()), orientation_(orientation) {
   if (orientation < 1 || orientation > 8) {
     throw HostError("EXIF orientation " + std::to_string(orientation) + " is not 1 to 8");
   }
   if (source.rowsRead() != 0) throw HostError("cannot turn an image from its middle");
   const uint64_t bytes = uint64_t{source.RowBytes()} * static_cast<uint64_t>(source.height());
   if (orientation >= 3 && bytes > kMaxWholeImageBytes) {
-    throw HostError("image of " + std::to_string(source.width()) + " x " +
+    throw HostError(name_ + ": image of " + std::to_string(source.width()) + " x " +
                     std::to_string(source.height()) + " pixels needs " + MegabytesText(bytes) +
                     " to turn as its EXIF orientation " + std::to_string(orientation) +
                     " says, more than the " + MegabytesText(kMaxWholeImageBytes) +

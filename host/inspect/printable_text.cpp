@@ -33,6 +33,21 @@ std::string EscapeBytes(const std::string& bytes, size_t limit) {
   return EscapeBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), limit);
 }
 
+std::string PrintableText(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (Printable(byte)) {
+      out += c;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      out += escaped;
+    }
+  }
+  return out;
+}
+
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
   for (const char c : text) {

@@ -18,6 +18,12 @@ inline constexpr size_t kEchoedBytes = 16;
 std::string EscapeBytes(const uint8_t* data, size_t size, size_t limit = kEchoedBytes);
 std::string EscapeBytes(const std::string& bytes, size_t limit = kEchoedBytes);
 
+// Text for a terminal: every byte that is not printable ASCII as \xHH (a
+// control sequence in a file name or a header field reaches no terminal),
+// the rest as it is, a backslash too, so that text escaped already by
+// EscapeBytes reads the same. A UTF-8 name is shown escaped as well.
+std::string PrintableText(const std::string& text);
+
 // A JSON string literal of text; any byte that is not printable ASCII is
 // written as \u00XX, so the literal is ASCII whatever text holds.
 std::string JsonString(const std::string& text);

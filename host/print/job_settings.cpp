@@ -16,9 +16,9 @@ JobSettings LoadSettingsFile(const std::string& path) {
   uint8_t extra = 0;
   const size_t got = std::fread(settings.record.data(), 1, settings.record.size(), file);
   const bool longer = got == settings.record.size() && std::fread(&extra, 1, 1, file) == 1;
-  const bool failed = std::ferror(file) != 0;
+  const int error = std::ferror(file) != 0 ? errno : 0;
   std::fclose(file);
-  if (failed) throw HostError(path + ": cannot read settings record");
+  if (error != 0) throw HostError(path + ": cannot read (" + std::strerror(error) + ")");
   if (got != settings.record.size() || longer) {
     throw HostError(path + ": a settings record is exactly " + std::to_string(kSettingsSize) +
                     " bytes, this file has " + (longer ? "more" : std::to_string(got)));

@@ -72,7 +72,8 @@ TEST(Orientation, TurningMoreThanTheWholeImageLimitIsRefusedBeforeReading) {
     ADD_FAILURE() << "accepted";
   } catch (const HostError& e) {
     EXPECT_STREQ(e.what(),
-                 "image of 16384 x 8192 pixels needs 384 MB to turn as its EXIF orientation 6 "
+                 "huge: image of 16384 x 8192 pixels needs 384 MB to turn as its EXIF "
+                 "orientation 6 "
                  "says, more than the 256 MB limit for an image held whole");
   }
   OrientedRows mirrored(huge, 2);  // row by row: no limit

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "image/image_reader.h"
 #include "support/scratch_dir.h"
 #include "test_image_writers.h"
 
@@ -37,26 +38,17 @@ struct Measured {
   std::string err;
 };
 
-void BigEndian32(Bytes& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (24 - 8 * i)));
-}
+using test_images::BigEndian32;
+using test_images::Chunk;
+using test_images::PngHeader;
 
-void Chunk(Bytes& png, const char* type, const Bytes& data) {
-  BigEndian32(png, static_cast<uint32_t>(data.size()));
-  const size_t start = png.size();
-  png.insert(png.end(), type, type + 4);
-  png.insert(png.end(), data.begin(), data.end());
-  BigEndian32(
-      png, static_cast<uint32_t>(crc32(0, png.data() + start, 4 + static_cast<uInt>(data.size()))));
-}
-
-Bytes PngHeader(uint32_t width, uint32_t height, uint8_t colourType, uint8_t interlace) {
-  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  Bytes ihdr;
-  BigEndian32(ihdr, width);
-  BigEndian32(ihdr, height);
-  ihdr.insert(ihdr.end(), {8, colourType, 0, 0, interlace});
-  Chunk(png, "IHDR", ihdr);
+// A grey 8 x 8 PNG with the given text chunks before its image data, whose
+// zlib stream holds `extra` more zero bytes than its 8 black rows.
+Bytes TextAndDataPng(const std::vector<std::pair<const char*, Bytes>>& chunks, uint64_t extra) {
+  Bytes png = PngHeader(8, 8, 0, 0);
+  for (const auto& [type, data] : chunks) Chunk(png, type, data);
+  Chunk(png, "IDAT", test_images::ZlibZeros(8 * 9 + extra));
+  Chunk(png, "IEND", {});
   return png;
 }
 
@@ -160,19 +152,47 @@ TEST_F(Limits, FilesClaimingMoreThanTheyHoldAreRefusedCheaply) {
   // 347 MB of coefficients.
   Write("huge.jpg", ProgressiveJpegClaiming(11000, 11000, true));
   Write("pixel.pgm", {'P', '5', ' ', '1', ' ', '1', ' ', '2', '5', '5', '\n', 0});
+  // About 500 KB: 64 zTXt chunks and 64 compressed iTXt chunks, each under
+  // the chunk limit and each inflating to 8 MB.
+  Bytes inflated;
+  {
+    uLongf size = compressBound(kMaxPngChunkBytes - 64);
+    inflated.resize(size);
+    const Bytes zeros(kMaxPngChunkBytes - 64, 'z');
+    compress2(inflated.data(), &size, zeros.data(), zeros.size(), 9);
+    inflated.resize(size);
+  }
+  Bytes ztxt = {'k', 0, 0};  // keyword, its end, the compression method
+  ztxt.insert(ztxt.end(), inflated.begin(), inflated.end());
+  Bytes itxt = {'k', 0, 1, 0, 0, 0};  // compressed, no language, no translated keyword
+  itxt.insert(itxt.end(), inflated.begin(), inflated.end());
+  Write("ztxt.png", TextAndDataPng(std::vector(64, std::pair{"zTXt", ztxt}), 0));
+  Write("itxt.png", TextAndDataPng(std::vector(64, std::pair{"iTXt", itxt}), 0));
+  // 1.6 MB: an 8 x 8 PNG whose image data goes on for 256 MB of zeros after
+  // its last row.
+  Write("after.png", TextAndDataPng({}, uint64_t{256} << 20));
   const Measured baseline = Shell("$INKBAND print pixel.pgm -o out.prn");
   ASSERT_EQ(baseline.status, 0) << baseline.err;
   ASSERT_GT(baseline.peakKb, 0);
   fs::remove(At("out.prn"));
-  const std::vector<std::string> inputs = {"huge.jpg", "interlaced.png", "pixel.pgm",
-                                           "text.png", "wide.jpg",       "wide.png"};
+  const std::vector<std::string> inputs = {"after.png", "huge.jpg",  "interlaced.png",
+                                           "itxt.png",  "pixel.pgm", "text.png",
+                                           "wide.jpg",  "wide.png",  "ztxt.png"};
+  // Refused with the message, or (status 0) printed with it as a warning.
   struct Case {
     const char* name;
     std::string command;
     std::string message;
+    int status = 1;
   } cases[] = {
       {"text chunk of 2 GB", "$INKBAND print text.png -o out.prn",
        "text.png: PNG chunk tEXt declares 2147483647 bytes, more than the 8 MB a chunk may take"},
+      {"compressed text of 512 MB", "$INKBAND print ztxt.png -o out.prn -q", "", 0},
+      {"international text of 512 MB", "$INKBAND print itxt.png -o out.prn -q", "", 0},
+      {"image data beyond the last row", "$INKBAND print after.png -o out.prn -q",
+       "warning: after.png: image data after the last row is ignored (more than 64 KB follow "
+       "it)",
+       0},
       {"the same through standard input", "$INKBAND print - -o out.prn <text.png",
        "-: PNG chunk tEXt declares 2147483647 bytes"},
       {"interlaced beyond the whole-image limit",
@@ -201,11 +221,20 @@ TEST_F(Limits, FilesClaimingMoreThanTheyHoldAreRefusedCheaply) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Measured run = Shell(c.command);
-    EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_EQ(run.err.rfind("inkband: " + c.message, 0), 0u) << run.err;
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.message.empty()) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_EQ(run.err.rfind("inkband: " + c.message, 0), 0u) << run.err;
+    }
     EXPECT_GT(run.peakKb, 0);
     EXPECT_LT(run.peakKb, baseline.peakKb + kExtraPeakBoundKb) << "baseline " << baseline.peakKb;
-    EXPECT_EQ(Leftovers(), inputs);
+    std::vector<std::string> left = inputs;
+    if (c.status == 0) {
+      left.push_back("out.prn");
+      std::sort(left.begin(), left.end());
+    }
+    EXPECT_EQ(Leftovers(), left);
     fs::remove(At("out.prn"));
   }
 }

@@ -250,7 +250,11 @@ TEST(ImageReaders, DamagedAndForeignFilesAreRefusedNamingFileAndProblem) {
       {"anim.gif", Text("GIF89a\x01\x00\x01\x00"), "unsupported image format GIF"},
       {"cut.png", Bytes(png.data(), png.data() + png.size() / 2), "truncated or corrupt PNG"},
       {"crc.png", badCrc, "corrupt PNG"},
-      {"huge.png", withSize(70000, 4), "too large"},
+      {"huge.png", withSize(70000, 4), "PNG of 70000 x 4 pixels is too large"},
+      // Beyond libpng's own limits too: the size is the one declared.
+      {"square.png", withSize(100000, 100000), "PNG of 100000 x 100000 pixels is too large"},
+      {"tall.png", withSize(1, 2147483647), "PNG of 1 x 2147483647 pixels is too large"},
+      {"long.png", withSize(2147483647, 1), "PNG of 2147483647 x 1 pixels is too large"},
       {"claims.png", withSize(60000, 2000), "image data too short"},
       {"cut.jpg", Bytes(jpeg.data(), jpeg.data() + jpeg.size() / 2), "truncated or corrupt JPEG"},
       {"corrupt.jpg", corruptJpeg, "truncated or corrupt JPEG"},
@@ -258,7 +262,8 @@ TEST(ImageReaders, DamagedAndForeignFilesAreRefusedNamingFileAndProblem) {
       {"cut.pgm", Text("P5 4 4 255\nabc"), "truncated pixel data"},
       {"maxval.pgm", Text("P5 1 1 0\n\x01"), "maxval 0"},
       {"above.pgm", Text("P2 1 1 10 11"), "above maxval"},
-      {"giant.pgm", Text("P5 65535 65535 255\n"), "too large"},
+      {"giant.pgm", Text("P5 65535 65535 255\n"), "truncated pixel data"},
+      {"wider.pgm", Text("P5 65536 1 255\n"), "width out of range"},
       {"noheader.ppm", Text("P6 12"), "truncated header"},
       {"tuple.pam", Text("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE HSV\nENDHDR\nabc"),
        "unsupported PAM tuple type"},
@@ -288,6 +293,97 @@ TEST(ImageReaders, DamagedAndForeignFilesAreRefusedNamingFileAndProblem) {
       EXPECT_EQ(message.rfind(std::string(c.name) + ": ", 0), 0u) << message;
       EXPECT_NE(message.find(c.problem), std::string::npos) << c.name << ": " << message;
       EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    }
+  }
+}
+
+// Rows are read one at a time, so an image of any area within the sides is
+// opened (the print command then scales or refuses it for the paper).
+TEST(ImageReaders, ImagesOfAnyAreaOpenWithTheirSize) {
+  Bytes jpeg = WriteJpeg(16, 16, JCS_GRAYSCALE, 1, Bytes(256, 100));
+  for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xff && jpeg[i + 1] == 0xc0) {  // the baseline frame: claim 16384 x 12288
+      jpeg[i + 5] = 12288 >> 8;
+      jpeg[i + 6] = 0;
+      jpeg[i + 7] = 16384 >> 8;
+      jpeg[i + 8] = 0;
+      break;
+    }
+  }
+  Bytes png = test_images::PngHeader(16384, 12288, 0, 0);
+  test_images::Chunk(png, "IDAT", test_images::ZlibZeros(uint64_t{12288} * 16385));
+  test_images::Chunk(png, "IEND", {});
+  Bytes pbm = Text("P4 16384 12288\n");
+  pbm.resize(pbm.size() + 16384 / 8 * 12288);
+  for (const auto& [name, file] :
+       {std::pair{"big.jpg", &jpeg}, std::pair{"big.png", &png}, std::pair{"big.pbm", &pbm}}) {
+    SCOPED_TRACE(name);
+    try {
+      const auto rows =
+          OpenImageRows(std::make_unique<InputBytes>(file->data(), file->size(), name));
+      EXPECT_EQ(rows->width(), 16384);
+      EXPECT_EQ(rows->height(), 12288);
+      EXPECT_FALSE(rows->decodesWhole());
+    } catch (const HostError& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+}
+
+// What reading passes over is reported once the rows are read: pixels whose
+// palette index lies beyond the palette, and image data after the last row
+// (which is not inflated).
+TEST(ImageReaders, WhatRowsPassOverIsAWarningAfterTheLastRow) {
+  const std::vector<png_color> two = {{255, 0, 0}, {0, 255, 0}};
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::vector<std::string> warnings;
+    Bytes firstPixel;
+  } cases[] = {
+      {"in.png", WritePng(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {{1, 0}}, two), {}, {0, 255, 0}},
+      {"index.png",
+       [] {  // put together by hand: libpng refuses to write such an index
+         Bytes png = test_images::PngHeader(3, 1, PNG_COLOR_TYPE_PALETTE, 0);
+         test_images::Chunk(png, "PLTE", {255, 0, 0, 0, 255, 0});
+         const Bytes raw = {0, 7, 1, 0};  // filter byte, three indices
+         uLongf size = compressBound(raw.size());
+         Bytes data(size);
+         compress(data.data(), &size, raw.data(), raw.size());
+         data.resize(size);
+         test_images::Chunk(png, "IDAT", data);
+         test_images::Chunk(png, "IEND", {});
+         return png;
+       }(),
+       {"index.png: pixels use palette index 7 of a palette of 2 colours; they print black"},
+       {0, 0, 0}},
+      {"packed.png",
+       WritePng(2, 1, PNG_COLOR_TYPE_PALETTE, 4, {{0x3f}}, two),
+       {"packed.png: pixels use palette index 15 of a palette of 2 colours; they print black"},
+       {0, 0, 0}},
+      {"after.png",
+       [] {
+         Bytes png = test_images::PngHeader(2, 2, 0, 0);
+         test_images::Chunk(png, "IDAT", test_images::ZlibZeros(6 + (uint64_t{64} << 20)));
+         test_images::Chunk(png, "IEND", {});
+         return png;
+       }(),
+       {"after.png: image data after the last row is ignored (more than 64 KB follow it)"},
+       {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      const auto rows =
+          OpenImageRows(std::make_unique<InputBytes>(c.file.data(), c.file.size(), c.name));
+      EXPECT_EQ(rows->warnings(), std::vector<std::string>{});
+      const RasterImage image = ReadAllRows(*rows);
+      EXPECT_EQ(rows->warnings(), c.warnings);
+      EXPECT_EQ(Bytes(image.pixels.begin(),
+                      image.pixels.begin() + static_cast<ptrdiff_t>(c.firstPixel.size())),
+                c.firstPixel);
+    } catch (const HostError& e) {
+      ADD_FAILURE() << e.what();
     }
   }
 }

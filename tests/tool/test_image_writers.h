@@ -7,6 +7,7 @@
 #include <jpeglib.h>
 #include <lcms2.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -208,6 +209,65 @@ inline JpegMarker ExifSegment(int orientation, unsigned density = 0) {
   u32(0);
   if (density > 0) u32(density), u32(1), u32(density), u32(1);
   return {JPEG_APP0 + 1, b};
+}
+
+// PNG files put together chunk by chunk, for what libpng would not write.
+inline void BigEndian32(Bytes& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (24 - 8 * i)));
+}
+
+inline void Chunk(Bytes& png, const char* type, const Bytes& data) {
+  BigEndian32(png, static_cast<uint32_t>(data.size()));
+  const size_t start = png.size();
+  png.insert(png.end(), type, type + 4);
+  png.insert(png.end(), data.begin(), data.end());
+  BigEndian32(
+      png, static_cast<uint32_t>(crc32(0, png.data() + start, 4 + static_cast<uInt>(data.size()))));
+}
+
+// The signature and an 8-bit IHDR.
+inline Bytes PngHeader(uint32_t width, uint32_t height, uint8_t colourType, uint8_t interlace) {
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  Bytes ihdr;
+  BigEndian32(ihdr, width);
+  BigEndian32(ihdr, height);
+  ihdr.insert(ihdr.end(), {8, colourType, 0, 0, interlace});
+  Chunk(png, "IHDR", ihdr);
+  return png;
+}
+
+// A zlib stream that inflates to count zero bytes, written bit by bit rather
+// than deflated (which would take seconds for gigabytes): one fixed-Huffman
+// block of a literal zero, then copies of 258 bytes at distance 1, 13 bits
+// each, then literals for the rest.
+inline Bytes ZlibZeros(uint64_t count) {
+  Bytes out = {0x78, 0x01};
+  uint32_t bits = 0;
+  int held = 0;
+  const auto put = [&](uint32_t value, int n) {  // n bits, least significant first
+    bits |= value << held;
+    for (held += n; held >= 8; held -= 8, bits >>= 8) out.push_back(static_cast<uint8_t>(bits));
+  };
+  const auto code = [&](uint32_t value, int n) {  // a Huffman code, most significant first
+    for (int i = n - 1; i >= 0; --i) put((value >> i) & 1, 1);
+  };
+  put(1, 1);  // the last block
+  put(1, 2);  // fixed codes
+  uint64_t left = count;
+  if (left > 0) {
+    code(0x30, 8);  // literal 0
+    --left;
+  }
+  for (; left >= 258; left -= 258) {
+    code(0xc5, 8);  // length 258
+    code(0, 5);     // distance 1
+  }
+  for (; left > 0; --left) code(0x30, 8);
+  code(0, 7);  // end of block
+  if (held > 0) put(0, 8 - held);
+  // Adler-32 of zeros: the sum stays 1, the sum of sums is the count.
+  BigEndian32(out, static_cast<uint32_t>(count % 65521) << 16 | 1);
+  return out;
 }
 
 }  // namespace inkband::host::test_images
