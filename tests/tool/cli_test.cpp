@@ -78,9 +78,15 @@ TEST_F(Tool, BadInputFailsWithOneLineNamingTheProblemAndLeavesNoOutput) {
   Spit(At("notes.txt"), {'h', 'e', 'l', 'l', 'o', '\n'});
   Spit(At("wide.png"), EncodePng(GreyRamp(900, 3)));
   Spit(At("short.rec"), std::vector<uint8_t>(10, 0));
+  Spit(At("empty.icc"), {});
+  // Two PNM images in one file, the second cut short.
+  std::vector<uint8_t> two = EncodePnm(GreyRamp(4, 3));
+  const std::vector<uint8_t> second = EncodePnm(GreyRamp(4, 3));
+  two.insert(two.end(), second.begin(), second.end() - 2);
+  Spit(At("two.pgm"), two);
   const std::string out = At("out.prn");
-  const std::vector<std::string> inputs = {"good.png", "cut.png", "notes.txt", "wide.png",
-                                           "short.rec"};
+  const std::vector<std::string> inputs = {"good.png",  "cut.png",   "notes.txt", "wide.png",
+                                           "short.rec", "empty.icc", "two.pgm"};
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -113,7 +119,47 @@ TEST_F(Tool, BadInputFailsWithOneLineNamingTheProblemAndLeavesNoOutput) {
        2,
        "--model: Value 409 not in range 410 to 413"},
       {"mode out of range", {"print", At("good.png"), "-o", out, "--mode", "2"}, 2, "--mode"},
-      {"unknown media code", {"print", At("good.png"), "-o", out, "--media", "5"}, 2, "--media"},
+      {"unknown media code",
+       {"print", At("good.png"), "-o", out, "--media", "2"},
+       2,
+       "--media: 2 is not a media code (the codes are 0, 28, 16, 26, 29, 22, 7, 27, 18, 1, 8, "
+       "31, 32, 33)"},
+      {"media code beyond any number",
+       {"print", At("good.png"), "-o", out, "--media", "99999999999"},
+       2,
+       "--media: 99999999999 is not a media code (the codes are 0, 28,"},
+      {"unknown quality code",
+       {"print", At("good.png"), "-o", out, "--quality", "1"},
+       2,
+       "--quality: 1 is not a quality code (the codes are 0, 5, 10, 15, 20)"},
+      {"density not a number",
+       {"print", At("good.png"), "-o", out, "--image-dpi", "nan"},
+       2,
+       "--image-dpi: Value nan is not a number"},
+      {"density infinite",
+       {"print", At("good.png"), "-o", out, "--image-dpi", "inf"},
+       2,
+       "--image-dpi: Value inf not in range"},
+      {"a misspelt program option",
+       {"--versio"},
+       2,
+       "unknown option '--versio' (before a command only --help and --version are taken"},
+      {"standard input twice",
+       {"print", "-", "-", "-o", out},
+       2,
+       "images: - (standard input) is given more than once; it can be read once"},
+      {"an empty profile",
+       {"print", At("good.png"), "-o", out, "--input-profile", At("empty.icc")},
+       1,
+       At("empty.icc").string() + ": empty file, not an ICC profile"},
+      {"a directory as settings record",
+       {"print", At("good.png"), "-o", out, "--settings", dir_.string()},
+       1,
+       dir_.string() + ": cannot read (Is a directory)"},
+      {"second image of a stream cut short",
+       {"print", At("two.pgm"), "-o", out},
+       1,
+       At("two.pgm").string() + " (image 2): truncated pixel data"},
       {"resolution option no longer taken",
        {"print", At("good.png"), "-o", out, "--dpi", "300"},
        2,
@@ -166,6 +212,43 @@ TEST_F(Tool, BadInputFailsWithOneLineNamingTheProblemAndLeavesNoOutput) {
     EXPECT_EQ(run.err.rfind("inkband: " + c.message, 0), 0u) << c.name << ": " << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.name << ": " << run.err;
     EXPECT_EQ(Leftovers(inputs), std::vector<std::string>{}) << c.name;
+  }
+}
+
+// Bytes of a file's header, of a file name or of an argument reach the
+// terminal escaped, in every message of every command: a control sequence
+// is shown, never obeyed, and a newline cannot forge a second line.
+TEST_F(Tool, BytesFromFilesAndNamesReachTheTerminalEscaped) {
+  const std::string sequence = "\x1b]0;PWNED\x07\x1b[2J";
+  const std::string shown = "\\x1b]0;PWNED\\x07\\x1b[2J";
+  const auto text = [](const std::string& t) { return std::vector<uint8_t>(t.begin(), t.end()); };
+  Spit(At("tuple.pam"),
+       text("P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE " + sequence + "\nENDHDR\nabc"));
+  Spit(At("field.pam"), text("P7\nWIDTH 1\n" + sequence + " 1\nENDHDR\n"));
+  const std::string named = "a\nb" + sequence + ".pgm";
+  Spit(At(named), EncodePnm(GreyRamp(3, 2)));
+  ASSERT_EQ(Inkband({"print", At("tuple.pam"), "-o", At("x.prn"), "-q"}).status, 1);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string shown;
+  } cases[] = {
+      {"a PAM tuple type", {"print", At("tuple.pam"), "-o", At("x.prn")}, "'" + shown + "'"},
+      {"a PAM header field", {"print", At("field.pam"), "-o", At("x.prn")}, "field " + shown},
+      {"a file name", {"print", At(named), "-o", At("x.prn")}, "printed 1 page to"},
+      {"a file name as output", {"print", At(named), "-o", At("out" + sequence)}, "out" + shown},
+      {"a stream's name", {"inspect", At(named)}, "a\\x0ab" + shown + ".pgm: fault at byte 0"},
+      {"an argument", {"print", At("x.pgm"), "-o", "x", "--paper", sequence}, shown},
+      {"a command", {sequence}, "unknown command '" + shown + "'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome run = Inkband(c.args);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    for (const char ch : run.err) {
+      ASSERT_TRUE((ch >= 0x20 && ch < 0x7f) || ch == '\n') << int(static_cast<uint8_t>(ch));
+    }
+    EXPECT_NE(run.err.find(c.shown), std::string::npos) << run.err;
   }
 }
 

@@ -58,13 +58,22 @@ class Inspect : public inkband::testing::ScratchDirTest {
   Inspect() : ScratchDirTest("inspect") {}
 
   // Runs inkband with the arguments, standard input from input, standard
-  // output to output ("" to read it back, "closed" to start it closed).
+  // output to output ("" to read it back, "closed" to start it closed,
+  // "gone" a pipe whose reader has gone).
   Outcome Inkband(const std::vector<std::string>& args, const std::string& input = "/dev/null",
                   const std::string& output = "") const {
     ToolIo io;
     io.input = input;
     io.output = output;
-    return RunTool(dir_, args, io);
+    int pipe[2] = {-1, -1};
+    if (output == "gone") {
+      EXPECT_EQ(::pipe(pipe), 0);
+      ::close(pipe[0]);
+      io.outputFd = pipe[1];
+    }
+    Outcome run = RunTool(dir_, args, io);
+    if (pipe[1] != -1) ::close(pipe[1]);
+    return run;
   }
 };
 
@@ -221,7 +230,8 @@ TEST_F(Inspect, StreamBytesAreEchoedEscaped) {
 }
 
 // Output that cannot be written is an error with a message, never a silent
-// success: a full device, a closed standard output.
+// success nor a silent death by SIGPIPE: a full device, a closed standard
+// output, a pipe whose reader has gone; help and the version too.
 TEST_F(Inspect, UnwritableStandardOutputFails) {
   Spit(At("headers.prn"), kHeader);
   Spit(At("page.pgm"), EncodePnm(GreyRamp(30, 20)));
@@ -254,10 +264,39 @@ TEST_F(Inspect, UnwritableStandardOutputFails) {
        {"print", At("page.pgm"), "-o", "-", "-q"},
        "closed",
        "standard output: cannot write (Bad file descriptor)"},
+      {"a stream to a pipe whose reader has gone",
+       {"print", At("page.pgm"), "-o", "-", "-q"},
+       "gone",
+       "standard output: cannot write (Broken pipe)"},
+      {"a report to a pipe whose reader has gone",
+       {"inspect", At("headers.prn")},
+       "gone",
+       "standard output: cannot write (Broken pipe)"},
+      {"help to a full device",
+       {"--help"},
+       "/dev/full",
+       "standard output: cannot write (No space left on device)"},
+      {"the version to a full device",
+       {"--version"},
+       "/dev/full",
+       "standard output: cannot write (No space left on device)"},
+      {"print's help to a full device",
+       {"print", "--help"},
+       "/dev/full",
+       "standard output: cannot write (No space left on device)"},
+      {"inspect's help to a closed output",
+       {"inspect", "--help"},
+       "closed",
+       "standard output: cannot write (Bad file descriptor)"},
+      {"demo's help to a pipe whose reader has gone",
+       {"demo", "--help"},
+       "gone",
+       "standard output: cannot write (Broken pipe)"},
   };
   for (const Case& c : cases) {
     const Outcome run = Inkband(c.args, "/dev/null", c.output);
     EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_EQ(run.signal, 0) << c.name;
     EXPECT_EQ(run.err, "inkband: " + c.message + "\n") << c.name;
   }
 }

@@ -96,7 +96,9 @@ TEST_F(OutputPath, AnExistingFileKeepsItsModeAndItsOtherLinks) {
 }
 
 // A file the user may not write is refused, although the directory would
-// let it be replaced. As root, the tool runs as the user nobody for this.
+// let it be replaced. As root, the tool runs as the user nobody for this:
+// a copy of it in the scratch folder, which nobody can reach wherever the
+// build tree lies (a clone inside a folder of mode 700, say).
 TEST_F(OutputPath, AFileTheUserMayNotWriteIsRefused) {
   Spit(At("theirs.prn"), "old");
   fs::permissions(At("theirs.prn"),
@@ -105,13 +107,94 @@ TEST_F(OutputPath, AFileTheUserMayNotWriteIsRefused) {
   if (::getuid() == 0) {
     io.user = 65534;
     fs::permissions(dir_, fs::perms::all);  // anyone may create and rename here
+    io.program = At("inkband").string();
+    fs::copy_file(INKBAND_TOOL, io.program);
+    fs::permissions(io.program, fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+    for (fs::path up = dir_.parent_path(); up != up.root_path(); up = up.parent_path()) {
+      ASSERT_EQ(::access(up.c_str(), X_OK), 0) << up;  // (as root: only a sanity check)
+    }
   }
   const ToolRun run = Print(At("theirs.prn"), io);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "inkband: " + At("theirs.prn").string() + ": cannot write (Permission denied)\n");
   EXPECT_EQ(SlurpFile(At("theirs.prn")), "old");
-  EXPECT_EQ(Leftovers({"page.png", "theirs.prn"}), std::vector<std::string>{});
+  EXPECT_EQ(Leftovers({"page.png", "theirs.prn", "inkband"}), std::vector<std::string>{});
+}
+
+// An output that stands for one of the images is refused before anything is
+// written, whichever way it is named, and the image stays as it was.
+TEST_F(OutputPath, AnOutputThatIsOneOfTheImagesIsRefused) {
+  const std::string image = SlurpFile(At("page.png"));
+  fs::create_symlink("page.png", At("link.prn"));
+  const std::string refusal = "too; refusing to write over an image while it is read\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;  // standard input
+    bool appended;      // standard output appends to the image, as >> would
+    std::string message;
+  } cases[] = {
+      {"the same name",
+       {"print", At("page.png"), "-o", At("page.png")},
+       "/dev/null",
+       false,
+       At("page.png").string() + ": is the input " + At("page.png").string() + " " + refusal},
+      {"a link to it",
+       {"print", At("page.png"), "-o", At("link.prn")},
+       "/dev/null",
+       false,
+       At("link.prn").string() + ": is the input " + At("page.png").string() + " " + refusal},
+      {"read from standard input",
+       {"print", "-", "-o", At("page.png")},
+       At("page.png"),
+       false,
+       At("page.png").string() + ": is the input standard input " + refusal},
+      {"the second image, through standard output",
+       {"print", At("link.prn"), At("page.png"), "-o", "-"},
+       "/dev/null",
+       true,
+       "standard output: is the input " + At("link.prn").string() + " " + refusal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolIo io;
+    io.input = c.input;
+    if (c.appended) io.outputFd = ::open(At("page.png").c_str(), O_WRONLY | O_APPEND);
+    const ToolRun run = RunTool(dir_, c.args, io);
+    if (io.outputFd != -1) ::close(io.outputFd);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "inkband: " + c.message);
+    EXPECT_EQ(SlurpFile(At("page.png")), image);
+    EXPECT_EQ(Leftovers({"page.png", "link.prn"}), std::vector<std::string>{});
+  }
+}
+
+// A missing image is reported before the output is opened: a FIFO no one
+// reads would otherwise hold the program until a reader came.
+TEST_F(OutputPath, TheImagesAreCheckedBeforeTheOutputIsOpened) {
+  ASSERT_EQ(::mkfifo(At("pipe.prn").c_str(), 0600), 0);
+  ToolProcess tool(dir_, {"print", At("missing.png"), "-o", At("pipe.prn")});
+  int raw = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 500 && done == 0; ++i) {  // 5 s at most
+    done = ::waitpid(tool.pid(), &raw, WNOHANG);
+    if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (done == 0) {
+    // Let it go on: a reader opening the FIFO frees the program.
+    ADD_FAILURE() << "still waiting for a reader of its output";
+    std::thread([&] { SlurpFile(At("pipe.prn")); }).join();
+    tool.Wait();
+    return;
+  }
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1);
+  EXPECT_EQ(SlurpFile(dir_ / ".tool-stderr"), "inkband: " + At("missing.png").string() +
+                                                  ": cannot open (No such file or directory)\n");
+  fs::remove(dir_ / ".tool-stdout");
+  fs::remove(dir_ / ".tool-stderr");
 }
 
 TEST_F(OutputPath, DevicesFifosAndStandardOutputAreWrittenStraight) {
@@ -159,7 +242,7 @@ TEST_F(OutputPath, NamesOfAnyLengthTheSystemTakesWork) {
 // the old output is untouched, and the signal ends the program as it would.
 TEST_F(OutputPath, ASignalRemovesTheTemporaryFileAndKeepsTheOldOne) {
   ASSERT_EQ(::mkfifo(At("slow.png").c_str(), 0600), 0);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU}) {
     SCOPED_TRACE(signal);
     Spit(At("job.prn"), "old");
     ToolProcess tool(dir_, {"print", At("slow.png"), "-o", At("job.prn"), "-q"});

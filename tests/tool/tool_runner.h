@@ -45,8 +45,9 @@ struct ToolIo {
   // "" captures standard output; "closed" starts the tool with it closed;
   // anything else is a path opened for writing.
   std::string output;
-  int outputFd = -1;  // when not -1, standard output is this descriptor
-  int user = -1;      // when not -1 (and run as root), the user id to run as
+  int outputFd = -1;                   // when not -1, standard output is this descriptor
+  int user = -1;                       // when not -1 (and run as root), the user id to run as
+  std::string program = INKBAND_TOOL;  // a copy of the tool elsewhere, say
 };
 
 using inkband::testing::SlurpFile;
@@ -58,7 +59,7 @@ class ToolProcess {
   ToolProcess(const std::filesystem::path& dir, const std::vector<std::string>& args,
               const ToolIo& io = {})
       : out_(dir / ".tool-stdout"), err_(dir / ".tool-stderr"), captured_(io.output.empty()) {
-    std::vector<std::string> argv = {INKBAND_TOOL};
+    std::vector<std::string> argv = {io.program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
     for (std::string& a : argv) pointers.push_back(a.data());
@@ -78,7 +79,10 @@ class ToolProcess {
       ::dup2(::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
     }
     // A signal the test runner ignores would stay ignored across exec.
-    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(s, SIG_DFL);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT}) ::signal(s, SIG_DFL);
+    // A signal that dumps core leaves none in the test's folder.
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
     if (io.user != -1 && ::getuid() == 0) {
       if (::setgid(static_cast<gid_t>(io.user)) != 0 || ::setuid(static_cast<uid_t>(io.user)) != 0)
         ::_exit(126);

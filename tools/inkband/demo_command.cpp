@@ -8,6 +8,7 @@
 #include "image/image_png.h"
 #include "image/test_chart.h"
 #include "inspect/ink_preview.h"
+#include "inspect/printable_text.h"
 #include "inspect/stream_inspector.h"
 #include "job_options.h"
 #include "output_file.h"
@@ -65,11 +66,12 @@ void RunDemo(const DemoOptions& o) {
               chart.width, chart.height, chart.width / double(layout.dpi),
               chart.height / double(layout.dpi), layout.dpi);
   std::printf("printed it with the default settings (model %d, media 0, quality 0) to %s\n",
-              settings.modelCode, prn.c_str());
+              settings.modelCode, host::PrintableText(prn).c_str());
   std::printf("inspected the stream:\n%s", host::FormatReport(report, layout).c_str());
   std::printf("wrote %s: the planes decoded from the stream, inks simulated on paper, 1/%d scale\n",
-              previewPng.c_str(), kDemoPreviewShrink);
-  std::printf("wrote %s: the chart itself at the same scale, to compare\n", chartPng.c_str());
+              host::PrintableText(previewPng).c_str(), kDemoPreviewShrink);
+  std::printf("wrote %s: the chart itself at the same scale, to compare\n",
+              host::PrintableText(chartPng).c_str());
 }
 
 }  // namespace inkband::tool

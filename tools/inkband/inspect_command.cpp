@@ -10,6 +10,7 @@
 #include "inspect/png_row_writer.h"
 #include "inspect/preview_renderer.h"
 #include "inspect/stream_inspector.h"
+#include "messages.h"
 #include "output_file.h"
 #include "page_spool.h"
 #include "standard_output.h"
@@ -150,8 +151,8 @@ int RunInspect(const InspectOptions& o) {
   PutOut(o.json ? host::JsonReportTail(summary) : host::FormatSummaryText(summary, layout));
   if (summary.fault) {
     std::fflush(stdout);
-    std::fprintf(stderr, "inkband: %s: fault at byte %zu: %s\n", o.stream.c_str(),
-                 summary.fault->offset, summary.fault->problem.c_str());
+    Say(o.stream + ": fault at byte " + std::to_string(summary.fault->offset) + ": " +
+        summary.fault->problem);
     return 1;
   }
   run.CommitPreviews();

@@ -1,8 +1,35 @@
 #include "job_options.h"
 
-#include <vector>
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <span>
+#include <string>
 
 namespace inkband::tool {
+
+namespace {
+
+// Refuses a code that is not in the table, saying which codes are; a number
+// too large for any code is refused the same way, not as unreadable.
+CLI::Validator ListedCode(const std::string& what, std::span<const int16_t> codes) {
+  std::string list;
+  for (const int16_t c : codes) list += (list.empty() ? "" : ", ") + std::to_string(c);
+  return CLI::Validator(
+      [what, codes, list](const std::string& text) {
+        char* end = nullptr;
+        errno = 0;
+        const long value = std::strtol(text.c_str(), &end, 10);
+        const bool number = !text.empty() && *end == '\0' && errno == 0;
+        if (number && std::find(codes.begin(), codes.end(), value) != codes.end()) {
+          return std::string();
+        }
+        return text + " is not " + what + " (the codes are " + list + ")";
+      },
+      "CODE");
+}
+
+}  // namespace
 
 void AddJobOptions(CLI::App& app, JobOptions& o) {
   const std::string group = "Job options";
@@ -10,14 +37,12 @@ void AddJobOptions(CLI::App& app, JobOptions& o) {
       ->check(CLI::Range(host::kFirstModelCode, host::kLastModelCode))
       ->capture_default_str()
       ->group(group);
-  const std::vector<int> media(std::begin(host::kMediaCodes), std::end(host::kMediaCodes));
-  const std::vector<int> quality(std::begin(host::kQualityCodes), std::end(host::kQualityCodes));
   o.mediaOption = app.add_option("--media", o.media, "Media code (0 plain paper)")
-                      ->check(CLI::IsMember(media))
+                      ->check(ListedCode("a media code", host::kMediaCodes))
                       ->capture_default_str()
                       ->group(group);
   o.qualityOption = app.add_option("--quality", o.quality, "Print quality code")
-                        ->check(CLI::IsMember(quality))
+                        ->check(ListedCode("a quality code", host::kQualityCodes))
                         ->capture_default_str()
                         ->group(group);
   o.greyOption = app.add_flag("--grey", o.grey, "Grey printing (black ink alone)")->group(group);

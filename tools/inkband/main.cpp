@@ -1,14 +1,18 @@
 // inkband: print images to the printer's command stream, inspect and preview
 // streams, and run a demonstration.
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <cstdio>
 #include <exception>
+#include <iostream>
+#include <sstream>
 #include <string>
 
 #include "base/host_error.h"
 #include "demo_command.h"
 #include "inkband/output.h"
 #include "inspect_command.h"
+#include "messages.h"
 #include "print_command.h"
 #include "standard_output.h"
 
@@ -23,6 +27,9 @@ constexpr int kExitUsage = 2;
 int main(int argc, char** argv) {
   using namespace inkband::tool;
   GuardStandardStreams();
+  // A reader that has gone is a failed write with a message and status 1,
+  // not a silent death: the stream it got is cut short.
+  std::signal(SIGPIPE, SIG_IGN);
   CLI::App app(
       "inkband: print images as an ink-jet printer's raster command stream, inspect "
       "and preview such streams",
@@ -40,7 +47,16 @@ int main(int argc, char** argv) {
   DemoOptions demo;
   AddDemoCommand(app, demo);
 
-  // CLI11 would only say that a subcommand is required: name the word.
+  // CLI11 would only say that a subcommand is required: name the word, or
+  // the option that is none of the program's own.
+  if (argc > 1 && argv[1][0] == '-') {
+    const std::string word = argv[1];
+    if (word != "-h" && word != "--help" && word != "--version") {
+      Say("unknown option '" + word +
+          "' (before a command only --help and --version are taken; see inkband --help)");
+      return kExitUsage;
+    }
+  }
   if (argc > 1 && argv[1][0] != '-') {
     const std::string word = argv[1];
     std::string known;
@@ -50,23 +66,35 @@ int main(int argc, char** argv) {
       known += (known.empty() ? "" : ", ") + command->get_name();
     }
     if (!found) {
-      std::fprintf(stderr,
-                   "inkband: unknown command '%s' (the commands are %s; see inkband --help)\n",
-                   word.c_str(), known.c_str());
+      Say("unknown command '" + word + "' (the commands are " + known + "; see inkband --help)");
       return kExitUsage;
     }
   }
 
+  // Help and the version go through the checked standard output: a write
+  // that fails is an error, as for every other output.
+  const auto answer = [&app](const CLI::Error& e) {
+    std::ostringstream out;
+    const int status = app.exit(e, out, std::cerr);
+    try {
+      PutOut(out.str());
+      FinishStandardOutput();
+    } catch (const inkband::host::HostError& failed) {
+      Say(failed.what());
+      return kExitFailure;
+    }
+    return status;
+  };
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
+    return answer(e);
   } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
+    return answer(e);
   } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
+    return answer(e);
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "inkband: %s (see inkband --help)\n", e.what());
+    Say(std::string(e.what()) + " (see inkband --help)");
     return kExitUsage;
   }
 
@@ -84,10 +112,10 @@ int main(int argc, char** argv) {
     FinishStandardOutput();
     return status;
   } catch (const inkband::host::HostError& e) {
-    std::fprintf(stderr, "inkband: %s\n", e.what());
+    Say(e.what());
     return kExitFailure;
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "inkband: out of memory\n");
+    Say("out of memory");
     return kExitFailure;
   }
 }

@@ -1,7 +1,9 @@
 #include "print_command.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "base/host_error.h"
@@ -10,7 +12,9 @@
 #include "image/image_reader.h"
 #include "image/image_sequence.h"
 #include "image/oriented_rows.h"
+#include "input_files.h"
 #include "inspect/inspection_report.h"
+#include "messages.h"
 #include "output_file.h"
 #include "print/image_placement.h"
 #include "print/sheet_size_names.h"
@@ -37,6 +41,12 @@ void AddPrintCommand(CLI::App& app, PrintOptions& o) {
       ->required();
   print->add_option("-o,--output", o.output, "Output stream file, - for standard output")
       ->required();
+  print->callback([&o] {
+    if (std::count(o.images.begin(), o.images.end(), "-") > 1) {
+      throw CLI::ValidationError("images",
+                                 "- (standard input) is given more than once; it can be read once");
+    }
+  });
   print
       ->add_option("--paper", o.paper,
                    "Paper size: " + host::SheetSizeLabels() +
@@ -59,6 +69,13 @@ void AddPrintCommand(CLI::App& app, PrintOptions& o) {
       print
           ->add_option("--image-dpi", o.imageDpi,
                        "Print the image at N pixels per inch, scaled to the printer's dots")
+          ->check(CLI::Validator(
+              [](const std::string& text) {
+                // A range check passes nan, which compares false both ways.
+                const double value = std::strtod(text.c_str(), nullptr);
+                return std::isnan(value) ? "Value " + text + " is not a number" : std::string();
+              },
+              "", "not nan"))
           ->check(CLI::Range(1.0, 9600.0));
   CLI::Option* fit = print->add_flag(
       "--fit", o.fit, "Scale the image to fill the printable area, keeping its aspect ratio");
@@ -126,6 +143,7 @@ void RunPrint(const PrintOptions& o) {
   }
   const host::PrintableArea area =
       host::PrintableAreaOfSheet(sheet, layout.dpi, layout.dpi, layout.bitsPerPixel);
+  CheckInputFiles(o.images, o.output);
   OutputFile out(o.output, o.force);
   ProgressBar progress(!o.quiet);
   size_t printed = 0;
@@ -150,7 +168,7 @@ void RunPrint(const PrintOptions& o) {
         host::ImageRows& srgb = host::ToSrgb(*file, name, inputProfile, managed, warnings);
         host::ImageRows& shown = host::Orient(srgb, srgb.orientation(), oriented);
         for (const std::string& warning : warnings) {
-          std::fprintf(stderr, "inkband: warning: %s\n", warning.c_str());
+          SayWarning(warning);
         }
         host::PlacementRequest request;
         request.name = name;
@@ -182,8 +200,13 @@ void RunPrint(const PrintOptions& o) {
         const std::string label = "page " + std::to_string(printed + 1) + " (file " +
                                   std::to_string(page + 1) + "/" + std::to_string(pages) + ")";
         const double height = rows->height();
+        const size_t before = file->warnings().size();
         job.PrintPage(*rows,
                       [&](int done) { progress.Update((page + done / height) / pages, label); });
+        // What reading the rows found (data after the last row, say).
+        for (size_t i = before; i < file->warnings().size(); ++i) {
+          SayWarning(file->warnings()[i]);
+        }
       }
     }
     job.Finish();
@@ -192,14 +215,14 @@ void RunPrint(const PrintOptions& o) {
   progress.Done();
   if (!o.quiet) {
     const std::string summary =
-        "inkband: printed " + host::Counted(static_cast<int64_t>(printed), "page") + " to " +
+        "printed " + host::Counted(static_cast<int64_t>(printed), "page") + " to " +
         (out.toStdout() ? "standard output" : out.path()) + " for " + host::DescribeSheet(sheet) +
         " at " + std::to_string(layout.dpi) + " dpi: " + host::Counted(layout.planeCount, "plane") +
         " " + layout.Inks() + ", " + host::Counted(layout.bitsPerPixel, "bit") + " per pixel, " +
         std::to_string(layout.bandHeight) + "-line bands, mode " +
         std::to_string(layout.sequenceMode) + ", " +
-        host::Counted(static_cast<int64_t>(out.written()), "byte") + "\n";
-    std::fputs(summary.c_str(), stderr);
+        host::Counted(static_cast<int64_t>(out.written()), "byte");
+    Say(summary);
   }
 }
 

@@ -12,7 +12,11 @@ namespace inkband::tool {
 
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// Every signal whose default action ends the program and that can be caught:
+// the requests to stop, the timers and limits, and the program's own faults.
+constexpr int kSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGPIPE, SIGQUIT,   SIGALRM, SIGUSR1,
+                            SIGUSR2, SIGXCPU, SIGXFSZ, SIGPROF, SIGVTALRM, SIGIO,   SIGPWR,
+                            SIGSYS,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,    SIGILL,  SIGSEGV};
 
 // The files to remove. Changed only with the signals above blocked, so the
 // handler never sees it half changed; the handler only reads it.
@@ -35,7 +39,9 @@ void InstallHandlers() {
   for (const int signal : kSignals) {
     struct sigaction old {};
     ::sigaction(signal, nullptr, &old);
-    if (old.sa_handler == SIG_IGN) continue;  // ignored by whoever started us: leave it so
+    // Ignored by whoever started us, or handled by someone else (a
+    // sanitizer's fault handler): leave it so.
+    if ((old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) continue;
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);

@@ -1,6 +1,8 @@
 // Temporary files that must not outlive the program: each is removed when
-// its owner is done with it, and all of them when SIGINT, SIGTERM, SIGHUP or
-// SIGPIPE ends the program (the signal then ends it as it would have).
+// its owner is done with it, and all of them when a signal ends the program
+// (every one that can be caught: SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
+// the timers, SIGSEGV and the other faults; the signal then ends it as it
+// would have).
 #pragma once
 
 #include <string>
