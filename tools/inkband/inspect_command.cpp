@@ -11,8 +11,8 @@
 #include "inspect/preview_renderer.h"
 #include "inspect/stream_inspector.h"
 #include "messages.h"
-#include "output_file.h"
 #include "page_spool.h"
+#include "preview_spool.h"
 #include "standard_output.h"
 
 namespace inkband::tool {
@@ -76,7 +76,10 @@ class PreviewLines : public host::InspectionListener {
 class InspectRun : public host::InspectionListener {
  public:
   InspectRun(const InspectOptions& o, const host::JobLayout& layout) : o_(o), layout_(layout) {
-    if (!o.pngPrefix.empty()) spool_ = std::make_unique<PageSpool>();
+    if (!o.pngPrefix.empty()) {
+      spool_ = std::make_unique<PageSpool>();
+      previews_ = std::make_unique<PreviewSpool>();
+    }
   }
 
   void Command(const host::CommandView& c) override {
@@ -93,7 +96,9 @@ class InspectRun : public host::InspectionListener {
   }
 
   void CommitPreviews() {
-    for (const std::unique_ptr<OutputFile>& file : previews_) file->Commit();
+    if (previews_) {
+      previews_->WriteOut([this](int64_t page) { return PreviewName(o_.pngPrefix, page); });
+    }
   }
 
  private:
@@ -115,8 +120,8 @@ class InspectRun : public host::InspectionListener {
                             " pixels, more than the limit of " + std::to_string(kMaxPreviewPixels) +
                             " (--shrink makes it smaller)");
     }
-    auto file = std::make_unique<OutputFile>(name);
-    host::PngRowWriter png(*file, outWidth, outHeight, name);
+    previews_->Begin();
+    host::PngRowWriter png(*previews_, outWidth, outHeight, name);
     host::PreviewRenderer renderer(layout_, width, height, o_.shrink, page.bandHeight,
                                    [&png](const uint8_t* row) { png.Row(row); });
     PreviewLines lines(renderer);
@@ -127,14 +132,13 @@ class InspectRun : public host::InspectionListener {
     }
     renderer.Finish();
     png.Finish();
-    file->Close();
-    previews_.push_back(std::move(file));
+    previews_->End();
   }
 
   const InspectOptions& o_;
   const host::JobLayout& layout_;
   std::unique_ptr<PageSpool> spool_;
-  std::vector<std::unique_ptr<OutputFile>> previews_;
+  std::unique_ptr<PreviewSpool> previews_;
 };
 
 }  // namespace
