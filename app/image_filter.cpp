@@ -11,6 +11,7 @@
 #include "image/oriented_rows.h"
 #include "job_callbacks.h"
 #include "page_placement.h"
+#include "placed_page.h"
 #include "raster_job.h"
 
 namespace inkband::app {
@@ -105,41 +106,7 @@ bool PrintImagePage(pappl_job_t* job, RasterJob& raster, host::ImageRows& file,
   std::unique_ptr<host::ImageRows> oriented;
   host::ImageRows& shown = host::Orient(file, TurnedOrientation(exif, placed.turn), oriented);
   host::ScaledRows rows(shown, placed.width, placed.height);
-  const int channels = host::Channels(file.format());
-  // The columns of the scaled image that land on the sheet.
-  const int firstColumn = std::max(0, -placed.left);
-  const int endColumn = std::min(placed.width, sheet.width - placed.left);
-  // Paper: 255 for grey and RGB, no ink for CMYK.
-  const uint8_t paper = file.format() == host::PixelFormat::kCmyk ? 0 : 255;
-  std::vector<uint8_t> row(static_cast<size_t>(sheet.width) * static_cast<size_t>(channels), paper);
-  if (!raster.StartPage(sheet)) {
-    why = raster.error();
-    return false;
-  }
-  // Rows above the sheet's top edge are read and dropped; rows below the
-  // printable area are not read at all.
-  for (int y = placed.top; y < 0 && y < placed.top + placed.height; ++y) rows.NextRow();
-  const auto c = static_cast<size_t>(channels);
-  for (int y = 0; y < area.top + area.height && !raster.failed(); ++y) {
-    if (y % 64 == 0 && papplJobIsCanceled(job)) break;
-    const int iy = y - placed.top;
-    if (iy >= 0 && iy < placed.height) {
-      const uint8_t* pixels = rows.NextRow();  // throws HostError for damaged data
-      if (endColumn > firstColumn) {
-        std::memcpy(row.data() + static_cast<size_t>(placed.left + firstColumn) * c,
-                    pixels + static_cast<size_t>(firstColumn) * c,
-                    static_cast<size_t>(endColumn - firstColumn) * c);
-      }
-    } else if (iy == placed.height) {
-      std::fill(row.begin(), row.end(), paper);
-    }
-    raster.Row(y, row.data());
-  }
-  if (!raster.EndPage()) {
-    why = raster.error();
-    return false;
-  }
-  return true;
+  return PrintPlacedPage(job, raster, rows, placed, sheet, area, why);
 }
 
 }  // namespace

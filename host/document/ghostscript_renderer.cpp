@@ -112,4 +112,16 @@ std::string GhostscriptRenderer::Message() const {
   return first.empty() ? last : first;
 }
 
+std::string GhostscriptRenderer::Messages() const {
+  if (messages_ == nullptr) return "";
+  std::fflush(messages_);
+  std::rewind(messages_);
+  std::string out;
+  char buffer[4096];
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, messages_)) > 0;) {
+    out.append(buffer, got);
+  }
+  return out;
+}
+
 }  // namespace inkband::host

@@ -46,6 +46,9 @@ class GhostscriptRenderer {
   bool Wait();
   // Ghostscript's first error line (else its last line).
   std::string Message() const;
+  // Everything Ghostscript wrote to its standard error (its page
+  // information with -dPDFINFO, for one).
+  std::string Messages() const;
 
  private:
   pid_t pid_ = -1;

@@ -4,12 +4,12 @@
 # off the network, jobs sent with ipptool and every output checked with
 # `inkband inspect`. One case per run, each with a server of its own:
 #
-#   printer_app_test.sh CASE APP INKBAND WRITE_PWG TESTDIR [STREAM_BOXES]
+#   printer_app_test.sh CASE APP INKBAND WRITE_PWG TESTDIR [STREAM_BOXES RULER_CHECK]
 #
-# CASE: jobs | errors | everywhere | concurrent | placement | screenshot
+# CASE: jobs | errors | everywhere | concurrent | placement | geometry | screenshot
 set -uo pipefail
 
-CASE=$1 APP=$2 INKBAND=$3 WRITE_PWG=$4 TESTDIR=$5 STREAM_BOXES=${6:-}
+CASE=$1 APP=$2 INKBAND=$3 WRITE_PWG=$4 TESTDIR=$5 STREAM_BOXES=${6:-} RULER_CHECK=${7:-}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/inkband-app-test.XXXXXX")
 SERVER_PID=""
 PORT=""
@@ -523,6 +523,60 @@ mark.png - fill 300 2700 599 3299
 mark.jpg - fit 412 2587 675 3112
 mark.png - fit 412 2587 675 3112
 JOBS
+}
+
+# A ruler (boxes an inch from each corner, boxes across the margins,
+# hairlines) printed as PDF, PWG raster and JPEG on A4, Letter and 4x6, each
+# stream decoded to dots and every mark found within 3 dots of where the
+# sheet puts it; a landscape page turned by default, by orientation-requested
+# landscape (anticlockwise) and reverse-landscape (clockwise); a JPEG of the
+# sheet's size at its own size (print-scaling none) and one at a third of
+# that density filling the sheet (fill).
+case_geometry() {
+  add_printer p410 410
+  local sheet width height mm_w mm_l
+  while read -r sheet width height mm_w mm_l; do
+    local size=(-d media-width="$mm_w" -d media-length="$mm_l")
+    "$RULER_CHECK" write "$width" "$height" >"$WORK/$sheet.ps"
+    "$RULER_CHECK" write "$height" "$width" >"$WORK/$sheet-landscape.ps"
+    local gs=(gs -q -dSAFER -dBATCH -dNOPAUSE)
+    "${gs[@]}" -sDEVICE=pdfwrite -o "$WORK/$sheet.pdf" "$WORK/$sheet.ps"
+    "${gs[@]}" -sDEVICE=pdfwrite -o "$WORK/$sheet-landscape.pdf" "$WORK/$sheet-landscape.ps"
+    "${gs[@]}" -sDEVICE=pwgraster -dcupsColorSpace=18 -dcupsBitsPerColor=8 -r600 \
+      -o "$WORK/$sheet.pwg" "$WORK/$sheet.ps" 2>/dev/null
+    "${gs[@]}" -sDEVICE=jpeggray -dJPEGQ=100 -r300 -o "$WORK/$sheet-300.jpg" "$WORK/$sheet.ps"
+    "${gs[@]}" -sDEVICE=jpeggray -dJPEGQ=100 -r200 -o "$WORK/$sheet-200.jpg" "$WORK/$sheet.ps"
+    local file format attrs turn
+    while read -r file format attrs turn; do
+      local job="ruler-${file%.*}-${file##*.}-${attrs//[^a-z0-9]/}" page=("$width" "$height")
+      [ "$attrs" = - ] && attrs=""
+      [[ "$file" == *landscape* ]] && page=("$height" "$width")
+      if ! print_with "${attrs//_/ }" p410 "$WORK/$file" "$format" "$job" 9 "${size[@]}"; then
+        fail "$job did not complete: $(job_message)"
+        continue
+      fi
+      local faults
+      if faults=$("$RULER_CHECK" check "$WORK/out/p410/$job.prn" "${page[@]}" "$width" "$height" \
+        "$turn"); then
+        pass "$job: every mark in place"
+      else
+        fail "$job: $(echo "$faults" | head -5)"
+      fi
+    done < <(sed "s/SHEET/$sheet/g" <<'JOBS'
+SHEET.pdf application/pdf - 0
+SHEET.pwg image/pwg-raster - 0
+SHEET-300.jpg image/jpeg ATTR_keyword_print-scaling_none 0
+SHEET-landscape.pdf application/pdf - 90
+SHEET-landscape.pdf application/pdf ATTR_enum_orientation-requested_4 90
+SHEET-landscape.pdf application/pdf ATTR_enum_orientation-requested_5 -90
+SHEET-200.jpg image/jpeg ATTR_keyword_print-scaling_fill 0
+JOBS
+    )
+  done <<'SHEETS'
+A4 595 842 21000 29700
+Letter 612 792 21590 27940
+4x6 288 432 10160 15240
+SHEETS
 }
 
 # within TOLERANCE "A B C..." "X Y Z...": every number within the tolerance

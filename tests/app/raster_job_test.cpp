@@ -15,6 +15,7 @@
 #include "job_callbacks.h"
 #include "job_request.h"
 #include "page_ranges.h"
+#include "pdf_filter.h"
 #include "print/print_pipeline.h"
 #include "print/printable_area.h"
 
@@ -200,6 +201,23 @@ TEST(PageRanges, PagesInAnyRangeAndGhostscriptsList) {
     for (int page : c.out) EXPECT_FALSE(ranges.Contains(page)) << c.pageList << " " << page;
     EXPECT_EQ(ranges.PageList(), c.pageList);
   }
+}
+
+TEST(PdfPageSizesOf, MediaBoxTurnedByRotateInPageOrder) {
+  const std::string info =
+      "\n        File has 3 pages\n\nProducer: GPL Ghostscript 10.00.0\n\n"
+      "Page 1 MediaBox: [0 0 842 595]\n\n"
+      "Page 2 MediaBox: [0 0 612 792] CropBox: [10 10 300 400]    Rotate = 90 \n"
+      "Page 3 MediaBox: [10 20 298 452]    Rotate = 180 \n";
+  const std::vector<PdfPageSize> sizes = PdfPageSizesOf(info);
+  ASSERT_EQ(sizes.size(), 3u);
+  EXPECT_EQ(sizes[0].width, 842);
+  EXPECT_EQ(sizes[0].height, 595);
+  EXPECT_EQ(sizes[1].width, 792);  // a quarter turn swaps the sides
+  EXPECT_EQ(sizes[1].height, 612);
+  EXPECT_EQ(sizes[2].width, 288);
+  EXPECT_EQ(sizes[2].height, 432);
+  EXPECT_TRUE(PdfPageSizesOf("Error: /syntaxerror in pdfopen\n").empty());
 }
 
 TEST(WithoutSpoolPath, TheDocumentReplacesEveryOccurrence) {
