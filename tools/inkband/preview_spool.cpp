@@ -1,5 +1,7 @@
 #include "preview_spool.h"
 
+#include <stdio.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -27,7 +29,7 @@ void PreviewSpool::Fail(int error) const {
 }
 
 void PreviewSpool::Begin() {
-  start_ = std::ftell(file_);
+  start_ = ::ftello(file_);
   if (start_ < 0) Fail(errno);
   const uint8_t zero[kLengthBytes] = {};
   if (std::fwrite(zero, 1, sizeof zero, file_) != sizeof zero) Fail(errno);
@@ -42,9 +44,9 @@ void PreviewSpool::Write(const uint8_t* data, size_t size) {
 void PreviewSpool::End() {
   uint8_t length[kLengthBytes];
   for (size_t i = 0; i < kLengthBytes; ++i) length[i] = static_cast<uint8_t>(bytes_ >> (8 * i));
-  if (std::fseek(file_, start_, SEEK_SET) != 0 ||
+  if (::fseeko(file_, start_, SEEK_SET) != 0 ||
       std::fwrite(length, 1, sizeof length, file_) != sizeof length ||
-      std::fseek(file_, 0, SEEK_END) != 0) {
+      ::fseeko(file_, 0, SEEK_END) != 0) {
     Fail(errno);
   }
   ++count_;

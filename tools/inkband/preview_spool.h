@@ -5,6 +5,8 @@
 // whatever ends the program.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -34,7 +36,7 @@ class PreviewSpool : public host::ByteSink {
   [[noreturn]] void Fail(int error) const;
 
   std::FILE* file_ = nullptr;
-  long start_ = 0;      // where the current preview's length field lies
+  off_t start_ = 0;     // where the current preview's length field lies
   uint64_t bytes_ = 0;  // of the current preview
   int64_t count_ = 0;
 };
