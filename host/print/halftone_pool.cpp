@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "print/black_white_rows.h"
+#include "print/inked_bytes.h"
 #include "print/pixel_packing.h"
 
 namespace inkband::host {
@@ -78,27 +79,38 @@ void HalftonePool::StartPage(int width, PixelFormat format) {
   const size_t pixels = static_cast<size_t>(width);
   const size_t bytes = static_cast<size_t>(PackedBytes(width, layout_.bitsPerPixel));
   for (HalftonedRow& row : ring_) {
-    row.input.resize(pixels * static_cast<size_t>(Channels(format)));
-    for (int p = 0; p < layout_.planeCount; ++p) row.packed[p].assign(bytes, 0);
+    for (int p = 0; p < layout_.planeCount; ++p) {
+      row.coverage[p].assign(separator_.PlaneUsed(p) ? pixels : 0, 0);
+      row.packed[p].assign(bytes, 0);
+    }
+  }
+  for (int p = 0; p < layout_.planeCount; ++p) {
+    unused_[p].assign(separator_.PlaneUsed(p) ? 0 : pixels, 0);
   }
   for (auto& group : groups_) {
-    for (int p = 0; p < layout_.planeCount; ++p) group->coverage[p].assign(pixels, 0);
     for (int p : group->planes) group->levels[p].assign(pixels, 0);
     for (int p : group->planes)
       group->diffusion[p].Start(width, layout_.planes[static_cast<size_t>(p)].levels);
   }
 }
 
-void HalftonePool::Halftone(Group& group, const uint8_t* row, HalftonedRow& out) {
+void HalftonePool::Separate(const uint8_t* row, HalftonedRow& out) {
   uint8_t* coverage[OUTPUT_MAX_PLANES] = {};
-  for (int p = 0; p < layout_.planeCount; ++p) coverage[p] = group.coverage[p].data();
+  for (int p = 0; p < layout_.planeCount; ++p) {
+    coverage[p] = separator_.PlaneUsed(p) ? out.coverage[p].data() : unused_[p].data();
+  }
   separator_.Separate(row, format_, width_, coverage, path_);
+}
+
+void HalftonePool::Halftone(Group& group, HalftonedRow& out) {
+  uint8_t* coverage[OUTPUT_MAX_PLANES] = {};
+  for (int p : group.planes) coverage[p] = out.coverage[p].data();
   // Black-and-white rows of 1-bit planes go straight from coverage to bits;
   // the other planes' rows are diffused together.
-  ErrorDiffusion* diffuse[OUTPUT_MAX_PLANES];
-  const uint8_t* from[OUTPUT_MAX_PLANES];
-  uint8_t* levels[OUTPUT_MAX_PLANES];
-  int planes[OUTPUT_MAX_PLANES];
+  ErrorDiffusion* diffuse[OUTPUT_MAX_PLANES] = {};
+  const uint8_t* from[OUTPUT_MAX_PLANES] = {};
+  uint8_t* levels[OUTPUT_MAX_PLANES] = {};
+  int planes[OUTPUT_MAX_PLANES] = {};
   int count = 0;
   for (int p : group.planes) {
     ErrorDiffusion& diffusion = group.diffusion[p];
@@ -116,20 +128,19 @@ void HalftonePool::Halftone(Group& group, const uint8_t* row, HalftonedRow& out)
     PackPixels(levels[i], width_, layout_.bitsPerPixel, out.packed[planes[i]].data(), path_);
   }
   for (int p : group.planes) {
-    const std::vector<uint8_t>& line = out.packed[p];
-    out.inked[p] = std::any_of(line.begin(), line.end(), [](uint8_t b) { return b != 0; });
+    out.inked[p] = AnyInked(out.packed[p].data(), out.packed[p].size(), path_);
   }
 }
 
 void HalftonePool::Submit(const uint8_t* row) {
   HalftonedRow& slot = Slot(submitted_);
+  Separate(row, slot);
   if (workers_.empty()) {
-    Halftone(*groups_[0], row, slot);
+    Halftone(*groups_[0], slot);
     ++submitted_;
     groups_[0]->done.store(submitted_, std::memory_order_relaxed);
     return;
   }
-  std::copy(row, row + slot.input.size(), slot.input.begin());
   ++submitted_;
   if (submitted_ - publishedRows_ >= kBatchRows) Publish();
 }
@@ -150,8 +161,7 @@ void HalftonePool::Work(Group& group) {
     }
     if (available == kStop) return;
     for (; next < available; ++next) {
-      HalftonedRow& slot = Slot(next);
-      Halftone(group, slot.input.data(), slot);
+      Halftone(group, Slot(next));
       group.done.store(next + 1, std::memory_order_release);
       // The caller waits for whole batches or for the last row published.
       if ((next + 1) % kBatchRows == 0 || next + 1 == available) group.done.notify_one();

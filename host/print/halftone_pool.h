@@ -1,11 +1,13 @@
-// Separation, error diffusion and packing of a page's rows, the planes split
-// into groups that each run on a thread of their own: the planes of a row are
-// independent once separated, and each plane's rows must go in order (the
-// error runs down the page), so one thread per group of planes keeps every
-// plane's dots exactly those of a single thread.
+// Separation, error diffusion and packing of a page's rows. The caller's
+// thread separates each row once into its inks; the planes are then split
+// into groups that each run on a thread of their own: the planes of a row
+// are independent once separated, and each plane's rows must go in order
+// (the error runs down the page), so one thread per group of planes keeps
+// every plane's dots exactly those of a single thread.
 //
-//   caller --Submit--> ring of kRingRows rows --> workers (one per group:
-//   separate, diffuse, pack its planes) --> Oldest()/Pop() in row order
+//   caller --Submit: separate--> ring of kRingRows rows of coverage -->
+//   workers (one per group: diffuse, pack its planes) --> Oldest()/Pop()
+//   in row order
 //
 // The ring bounds the memory and the rows in flight; the caller (the print
 // pipeline, which feeds the library) takes the rows back in order. With one
@@ -29,9 +31,10 @@
 
 namespace inkband::host {
 
-// One row halftoned: each plane's packed line and whether it has ink.
+// One row: the coverage of each plane that can take ink (the submitted row
+// separated), then each plane's packed line and whether it has ink.
 struct HalftonedRow {
-  std::vector<uint8_t> input;  // the submitted row
+  std::vector<uint8_t> coverage[OUTPUT_MAX_PLANES];
   std::vector<uint8_t> packed[OUTPUT_MAX_PLANES];
   bool inked[OUTPUT_MAX_PLANES] = {};
 };
@@ -71,7 +74,6 @@ class HalftonePool {
   // The planes of one group with their scratch memory and diffusion state.
   struct Group {
     std::vector<int> planes;
-    std::vector<uint8_t> coverage[OUTPUT_MAX_PLANES];  // every plane: separation writes all
     std::vector<uint8_t> levels[OUTPUT_MAX_PLANES];
     ErrorDiffusion diffusion[OUTPUT_MAX_PLANES];
     // Rows of the job this group has finished; on its own cache line, as
@@ -79,7 +81,8 @@ class HalftonePool {
     alignas(64) std::atomic<int64_t> done{0};
   };
 
-  void Halftone(Group& group, const uint8_t* row, HalftonedRow& out);
+  void Separate(const uint8_t* row, HalftonedRow& out);
+  void Halftone(Group& group, HalftonedRow& row);
   void Work(Group& group);
   void Publish();
   HalftonedRow& Slot(int64_t row) noexcept { return ring_[static_cast<size_t>(row % kRingRows)]; }
@@ -92,6 +95,8 @@ class HalftonePool {
   int width_ = 0;
   PixelFormat format_ = PixelFormat::kGrey;
   std::vector<std::unique_ptr<Group>> groups_;
+  // Where separation writes the planes that take no ink (the caller's alone).
+  std::vector<uint8_t> unused_[OUTPUT_MAX_PLANES];
   std::vector<HalftonedRow> ring_;
   int64_t submitted_ = 0;  // the caller's count, published through published_
   int64_t popped_ = 0;

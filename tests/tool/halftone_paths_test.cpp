@@ -12,6 +12,7 @@
 #include "print/black_white_rows.h"
 #include "print/error_diffusion.h"
 #include "print/host_vector_path.h"
+#include "print/inked_bytes.h"
 #include "print/pixel_packing.h"
 #include "support/reference_halftone.h"
 
@@ -176,6 +177,27 @@ TEST(HalftonePaths, BlackAndWhiteRowsAreFoundAndPackedOnEveryPath) {
           std::vector<uint8_t> spoilt = row;
           spoilt[static_cast<size_t>(x)] = grey;
           EXPECT_FALSE(IsBlackAndWhite(spoilt.data(), width, path)) << "grey at " << x;
+        }
+      }
+    }
+  }
+}
+
+TEST(HalftonePaths, TheInkedScanSeesOneDotAnywhereOnEveryPath) {
+  for (HostVectorPath path : AvailablePaths()) {
+    for (size_t size : {size_t{0}, size_t{1}, size_t{63}, size_t{64}, size_t{65}, size_t{600},
+                        size_t{2400}, size_t{3600}}) {
+      SCOPED_TRACE(std::string(HostVectorPathName(path)) + " size " + std::to_string(size));
+      // One byte past the line carries a dot that must not be seen.
+      std::vector<uint8_t> line(size + 1, 0);
+      line[size] = 0x80;
+      EXPECT_FALSE(AnyInked(line.data(), size, path));
+      for (size_t at : {size_t{0}, size / 2, size - 1}) {
+        if (size == 0) break;
+        for (uint8_t dot : {uint8_t{0x01}, uint8_t{0x80}}) {
+          line[at] = dot;
+          EXPECT_TRUE(AnyInked(line.data(), size, path)) << "dot at " << at;
+          line[at] = 0;
         }
       }
     }
