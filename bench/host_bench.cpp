@@ -14,8 +14,10 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "image/image_rows.h"
 #include "inkband/output.h"
 #include "print/error_diffusion.h"
 #include "print/ink_separation.h"
@@ -222,6 +224,58 @@ void BM_SeparationRow(benchmark::State& state) {
   state.SetLabel(which == 0 ? "reference" : HostVectorPathName(path));
 }
 BENCHMARK(BM_SeparationRow)->DenseRange(0, 3);
+
+// Rows of the photograph cycled through, as a reader hands them out.
+class CycledRows final : public ImageRows {
+ public:
+  CycledRows(const std::vector<uint8_t>& rows, int width, int height)
+      : rows_(rows), row_(static_cast<size_t>(width) * 3) {
+    SetShape(width, height, PixelFormat::kRgb);
+  }
+
+ private:
+  const uint8_t* DecodeRow(int y) override {
+    const uint8_t* from = rows_.data() + static_cast<size_t>(y % kSourceRows) * row_.size();
+    std::copy(from, from + row_.size(), row_.begin());
+    return row_.data();
+  }
+  const std::string& name() const noexcept override { return name_; }
+  const std::vector<uint8_t>& rows_;
+  std::vector<uint8_t> row_;
+  std::string name_ = "cycled rows";
+};
+
+// --fit of a whole A4 sheet rendered at 600 dpi (4958 x 7017) into the
+// printable area (4661 x 6597 rows, boxes of one and two pixels), against
+// halftoning the photo page on one thread, in the same iteration. Counters:
+// scale_ms per page and scale_vs_halftone, the share of halftoning's time
+// the scaler adds.
+void BM_FitScaling(benchmark::State& state) {
+  const int sheetWidth = 4958, sheetHeight = 7017, fitWidth = 4661;
+  std::vector<uint8_t> rows(static_cast<size_t>(sheetWidth) * 3 * kSourceRows);
+  std::mt19937 rng(5);
+  for (uint8_t& b : rows) b = static_cast<uint8_t>(rng());
+  const JobSettings settings = PhotoSettings();
+  double scale = 0, halftone = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    CycledRows source(rows, sheetWidth, sheetHeight);
+    ScaledRows scaled(source, fitWidth);
+    uint8_t any = 0;
+    for (int y = 0; y < scaled.height(); ++y) any ^= scaled.NextRow()[y % fitWidth];
+    benchmark::DoNotOptimize(any);
+    const double t = Seconds(start);
+    scale += t;
+    start = std::chrono::steady_clock::now();
+    PrintWithPipeline(settings, PhotoRows(), 1);
+    halftone += Seconds(start);
+    state.SetIterationTime(t);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["scale_ms"] = scale / n * 1000;
+  state.counters["scale_vs_halftone"] = scale / halftone;
+}
+BENCHMARK(BM_FitScaling)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace inkband::host

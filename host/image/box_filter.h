@@ -10,6 +10,12 @@ namespace inkband::host {
 // covers source columns [first[x], last[x]) of every row added since the
 // last Finish, and takes their mean, rounded to the nearest value. Shrinking
 // previews and scaling rows to a width both average this way.
+//
+// The sums run in a loop per channel count (1, 3 and 4 samples a pixel, and
+// one for any other), with boxes one column wide summed without an inner
+// loop. The means are taken by multiplying with a reciprocal of each box's
+// area, which gives exactly the rounded quotient for areas below 65536 (see
+// Finish); larger areas divide.
 class BoxFilter {
  public:
   // columns[x] = {first, last}: the source columns of output column x, never
@@ -22,10 +28,28 @@ class BoxFilter {
   void Finish(uint8_t* out) noexcept;
 
  private:
-  std::vector<std::pair<int, int>> columns_;
+  template <size_t Channels>
+  void AddFor(const uint8_t* sourceRow, size_t channels) noexcept;
+  // The reciprocals of every box width at the current row count.
+  void PrepareReciprocals();
+  // Those of small boxes, one per sample, at the current row count.
+  void PrepareSmallReciprocals();
+
+  std::vector<uint32_t> first_;  // each output column's first source column
+  std::vector<uint32_t> width_;  // and how many it covers
+  uint32_t widest_ = 1;
+  bool unitColumns_ = true;  // every box one column wide
   size_t channels_;
   std::vector<uint32_t> sums_;
   uint32_t rows_ = 0;
+  // For box width w at reciprocalRows_ rows: multiplier and half the area,
+  // or multiplier 0 where the area is too large and is divided by.
+  uint32_t reciprocalRows_ = 0;
+  std::vector<uint64_t> multiplier_;
+  std::vector<uint32_t> half_;
+  // Per sample, for boxes of areas up to 15: [rows added][sample].
+  std::vector<std::vector<uint32_t>> sampleMultiplier_;
+  std::vector<std::vector<uint32_t>> sampleHalf_;
 };
 
 }  // namespace inkband::host

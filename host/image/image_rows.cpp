@@ -74,10 +74,16 @@ const uint8_t* ScaledRows::SourceRow(int sy) {
 }
 
 const uint8_t* ScaledRows::DecodeRow(int y) {
+  // The same size: every box is one pixel, so the rows are the source's.
+  if (width() == source_.width() && height() == source_.height()) return source_.NextRow();
   int y0, y1;
   SourceRange(y, height(), source_.height(), y0, y1);
+  // Enlarging repeats a source row: the same boxes give the same row.
+  if (y0 == lastFirst_ && y1 == lastEnd_) return row_.data();
   for (int sy = y0; sy < y1; ++sy) box_->Add(SourceRow(sy));
   box_->Finish(row_.data());
+  lastFirst_ = y0;
+  lastEnd_ = y1;
   return row_.data();
 }
 

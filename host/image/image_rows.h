@@ -118,6 +118,8 @@ class ScaledRows final : public ImageRows {
   std::optional<BoxFilter> box_;  // the source columns of each output column
   std::vector<uint8_t> last_;     // the source row read last
   std::vector<uint8_t> row_;
+  int lastFirst_ = -1;  // the source rows [lastFirst_, lastEnd_) of row_
+  int lastEnd_ = -1;
 };
 
 // The top left width x height pixels of another source, which must outlive

@@ -383,6 +383,9 @@ TEST_F(Rows, ScaledRowsAverageTheSourceRowsTheyCoverAsTheyAreRead) {
       {97, 301, 13, PixelFormat::kCmyk},   // tall and narrow
       {10, 7, 23, PixelFormat::kRgb},      // enlarged: rows repeat
       {50, 1, 7, PixelFormat::kGrey},      // a single row
+      {64, 40, 64, PixelFormat::kCmyk},    // the same size: the rows pass through
+      {640, 600, 2, PixelFormat::kGrey},   // boxes of 320 x 300: too large for a reciprocal
+      {270, 250, 1, PixelFormat::kRgb},    // one box of 67500 pixels
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h << " to " << c.width);
@@ -396,6 +399,61 @@ TEST_F(Rows, ScaledRowsAverageTheSourceRowsTheyCoverAsTheyAreRead) {
     EXPECT_EQ(CompareRows(scaled, want), "");
     EXPECT_EQ(file->rowsRead(), c.h);
     EXPECT_EQ(ScaleToWidth(image, c.width).pixels, want.pixels);
+  }
+}
+
+// The box filter on its own, for every channel count: boxes of one pixel up
+// to areas beyond the reciprocals' reach, on rows of noise and of full
+// samples (the largest sums), against the mean written plainly.
+TEST(BoxFilterTest, MeansAreTheRoundedQuotientsForEveryChannelCountAndArea) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<int, int>> columns;
+    int rows;
+  } cases[] = {
+      {"one pixel each", {{0, 1}, {1, 2}, {2, 3}}, 1},
+      {"columns repeated", {{0, 1}, {0, 1}, {1, 2}}, 3},
+      {"widths one and two", {{0, 1}, {1, 3}, {3, 4}, {4, 6}}, 2},
+      {"area 65535", {{0, 255}, {255, 256}}, 257},
+      {"area 65536", {{0, 256}, {256, 257}}, 256},
+      {"area 90000", {{0, 300}}, 300},
+  };
+  for (const auto& c : cases) {
+    for (size_t channels : {size_t{1}, size_t{2}, size_t{3}, size_t{4}}) {
+      for (bool full : {false, true}) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.name << ", " << channels << " channels" << (full ? ", full" : ", noise"));
+        int sourceWidth = 0;
+        for (const auto& [first, last] : c.columns) sourceWidth = std::max(sourceWidth, last);
+        const size_t rowBytes = static_cast<size_t>(sourceWidth) * channels;
+        std::vector<Bytes> rows;
+        for (int y = 0; y < c.rows; ++y) {
+          rows.push_back(full ? Bytes(rowBytes, 255) : Noise(rowBytes, static_cast<uint32_t>(y)));
+        }
+        BoxFilter box(c.columns, channels);
+        Bytes got(c.columns.size() * channels);
+        // Twice: the second row starts from nothing.
+        for (int pass = 0; pass < 2; ++pass) {
+          for (const Bytes& row : rows) box.Add(row.data());
+          box.Finish(got.data());
+          for (size_t x = 0; x < c.columns.size(); ++x) {
+            const auto [first, last] = c.columns[x];
+            for (size_t k = 0; k < channels; ++k) {
+              uint64_t sum = 0;
+              for (const Bytes& row : rows) {
+                for (int sx = first; sx < last; ++sx) {
+                  sum += row[static_cast<size_t>(sx) * channels + k];
+                }
+              }
+              const uint64_t n =
+                  static_cast<uint64_t>(c.rows) * static_cast<uint64_t>(last - first);
+              ASSERT_EQ(got[x * channels + k], (sum + n / 2) / n)
+                  << "column " << x << " sample " << k;
+            }
+          }
+        }
+      }
+    }
   }
 }
 
