@@ -53,8 +53,8 @@ int Check(char** argv) {
   }
   const host::PrintableArea area =
       host::PrintableAreaOf(sheetWidth, sheetHeight, kDpi, kDpi, layout.bitsPerPixel);
-  const testing::DotFrame frame{kDpi, std::atoi(argv[7]), area.left, area.top, area.width,
-                                area.height};
+  const testing::DotFrame frame{kDpi,     std::atoi(argv[7]), area.left,
+                                area.top, area.width,         area.height};
   const std::vector<std::string> faults =
       testing::CheckRulerPage(report.pages[0].rasters, ruler, frame);
   for (const std::string& fault : faults) std::printf("%s\n", fault.c_str());
@@ -66,8 +66,8 @@ int Check(char** argv) {
 int main(int argc, char** argv) {
   try {
     if (argc == 4 && std::strcmp(argv[1], "write") == 0) {
-      std::fputs(testing::RulerPostScript(testing::MakeRulerSheet("ruler", std::atof(argv[2]),
-                                                                  std::atof(argv[3])))
+      std::fputs(testing::RulerPostScript(
+                     testing::MakeRulerSheet("ruler", std::atof(argv[2]), std::atof(argv[3])))
                      .c_str(),
                  stdout);
       return 0;

@@ -570,7 +570,9 @@ TEST_F(Rows, InkbandPrintTakesAPnmStreamPageByPageOnEveryThreadCount) {
     const JobSettings settings = SettingsOf(c);
     Spit(At("job.rec"), Bytes(settings.record.begin(), settings.record.end()));
     const Bytes expected = PrintImages(settings, images).stream;
-    for (const char* threads : {"1", "2", "3", ""}) {
+    // Six inked planes, then one: more threads than that are named in a note.
+    const int inked = c.grey ? 1 : 6;
+    for (const char* threads : {"1", "2", "3", "", "16"}) {
       const std::string command = "cat '" + At("pages.pnm").string() + "' | " + tool +
                                   " print - -o '" + At("piped.prn").string() + "' --settings '" +
                                   At("job.rec").string() + "' --model " + std::to_string(c.model) +
@@ -578,6 +580,11 @@ TEST_F(Rows, InkbandPrintTakesAPnmStreamPageByPageOnEveryThreadCount) {
       std::string err;
       ASSERT_EQ(RunShell(command, err, At("err")), 0) << err;
       EXPECT_EQ(Slurp(At("piped.prn")), expected) << "threads '" << threads << "'";
+      const bool tooMany = *threads != '\0' && std::atoi(threads) > inked;
+      EXPECT_EQ(
+          err.find("so it runs on " + std::to_string(inked) + " threads") != std::string::npos,
+          tooMany)
+          << "threads '" << threads << "': " << err;
     }
   }
 }

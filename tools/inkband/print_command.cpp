@@ -152,6 +152,13 @@ void RunPrint(const PrintOptions& o) {
     pipeline.fillSeventh = o.job.fillSeventh;
     pipeline.threads = o.threads;
     host::PrintJob job(settings, out, pipeline);
+    if (o.threads > job.threads()) {
+      // A plane's rows go in order, so no more threads than inked planes help.
+      std::fprintf(stderr,
+                   "inkband: note: --threads %d: this job halftones %d inked planes, so it runs "
+                   "on %d threads\n",
+                   o.threads, job.threads(), job.threads());
+    }
     const int pages = static_cast<int>(o.images.size());
     for (int page = 0; page < pages; ++page) {
       const std::string& name = o.images[static_cast<size_t>(page)];
