@@ -7,6 +7,7 @@
 
 #include "job_callbacks.h"
 #include "job_request.h"
+#include "print/job_choices.h"
 #include "print/print_choices.h"
 #include "print/printable_area.h"
 
@@ -68,7 +69,8 @@ void FillDriverData(int modelCode, pappl_pr_driver_data_t& data, ipp_t*& attrs) 
   data.ppm = 4;
   data.ppm_color = 2;
   data.kind = static_cast<pappl_kind_t>(PAPPL_KIND_DOCUMENT | PAPPL_KIND_PHOTO);
-  data.has_supplies = false;
+  // Each ink is a supply whose level is unknown (ReportSupplies).
+  data.has_supplies = true;
   // The printer has no panel or sound of its own: identifying writes the
   // request and its message to the printer's log, which the web page shows.
   data.identify_supported = PAPPL_IDENTIFY_ACTIONS_DISPLAY;
@@ -138,6 +140,58 @@ void FillDriverData(int modelCode, pappl_pr_driver_data_t& data, ipp_t*& attrs) 
                "auto");
   ippAddString(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "pwg-raster-document-sheet-back", nullptr,
                "normal");
+}
+
+std::string ModelInks(int modelCode) {
+  std::string inks;
+  const auto model = static_cast<int16_t>(modelCode);
+  for (int16_t media : host::kMediaCodes) {
+    for (int16_t quality : host::kQualityCodes) {
+      if (!host::HasPlanes(model, media, quality, false)) continue;
+      host::JobChoices choices;
+      choices.model = model;
+      choices.media = media;
+      choices.quality = quality;
+      for (char ink : host::DescribeJob(host::SettingsFor(choices)).Inks()) {
+        if (inks.find(ink) == std::string::npos) inks += ink;
+      }
+    }
+  }
+  return inks;
+}
+
+void ReportSupplies(pappl_printer_t* printer) {
+  const std::optional<int> model = ModelOfDriver(papplPrinterGetDriverName(printer));
+  if (!model) return;
+  struct Ink {
+    char letter;
+    pappl_supply_color_t color;
+    const char* name;
+  };
+  // PAPPL has no red colorant; the red ink is named, its colour left out.
+  static constexpr Ink kInks[] = {
+      {'C', PAPPL_SUPPLY_COLOR_CYAN, "Cyan ink"},
+      {'M', PAPPL_SUPPLY_COLOR_MAGENTA, "Magenta ink"},
+      {'Y', PAPPL_SUPPLY_COLOR_YELLOW, "Yellow ink"},
+      {'K', PAPPL_SUPPLY_COLOR_BLACK, "Black ink"},
+      {'c', PAPPL_SUPPLY_COLOR_LIGHT_CYAN, "Light cyan ink"},
+      {'m', PAPPL_SUPPLY_COLOR_LIGHT_MAGENTA, "Light magenta ink"},
+      {'R', PAPPL_SUPPLY_COLOR_NO_COLOR, "Red ink"},
+  };
+  pappl_supply_t supplies[PAPPL_MAX_SUPPLY] = {};
+  int count = 0;
+  for (char letter : ModelInks(*model)) {
+    for (const Ink& ink : kInks) {
+      if (ink.letter != letter || count == PAPPL_MAX_SUPPLY) continue;
+      pappl_supply_t& supply = supplies[count++];
+      supply.color = ink.color;
+      std::snprintf(supply.description, sizeof supply.description, "%s", ink.name);
+      supply.is_consumed = true;
+      supply.level = -1;  // unknown: nothing comes back from the printer
+      supply.type = PAPPL_SUPPLY_TYPE_INK_CARTRIDGE;
+    }
+  }
+  papplPrinterSetSupplies(printer, count, supplies);
 }
 
 }  // namespace inkband::app

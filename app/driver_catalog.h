@@ -5,6 +5,7 @@
 #include <pappl/pappl.h>
 
 #include <optional>
+#include <string>
 
 namespace inkband::app {
 
@@ -19,5 +20,13 @@ std::optional<int> ModelOfDriver(const char* driverName);
 // 600 dpi, the six sheet sizes with their margins, the inkband-quality-code
 // and inkband-four-planes options, and the callbacks of this application.
 void FillDriverData(int modelCode, pappl_pr_driver_data_t& data, ipp_t*& attrs);
+
+// The inks a model prints with on any media and quality ("CMYKcmR"), in the
+// order the streams list them.
+std::string ModelInks(int modelCode);
+
+// The printer's supplies: one ink each of its model's inks. The printers
+// report no levels back, so every level is unknown.
+void ReportSupplies(pappl_printer_t* printer);
 
 }  // namespace inkband::app

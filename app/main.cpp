@@ -66,6 +66,7 @@ const char* AutoAddCallback(const char* deviceInfo, const char* deviceUri, const
 void LimitActiveJobs(pappl_printer_t* printer, void* context) {
   (void)context;
   papplPrinterSetMaxActiveJobs(printer, 1);
+  ReportSupplies(printer);
 }
 
 pappl_system_t* SystemCallback(int numOptions, cups_option_t* options, void* context) {

@@ -198,6 +198,25 @@ JOBS
   else
     fail "jobs did not take the server's halftone-threads: $(grep "halftoned on" "$WORK/app.log")"
   fi
+  # Supplies: the model's inks, every level unknown (the printer reports
+  # none back), and the supply page the printer points at answers.
+  ipptool -tv "ipp://127.0.0.1:$PORT/ipp/print/p411" get-printer-attributes.test \
+    >"$WORK/attrs.txt" 2>&1
+  local levels
+  levels=$(sed -n 's/.*marker-levels (1setOf integer) = //p' "$WORK/attrs.txt")
+  if [ "$levels" = "-1,-1,-1,-1,-1,-1,-1" ] &&
+    grep -q "marker-names (1setOf nameWithoutLanguage) = Cyan ink,Magenta ink,Yellow ink,Black ink,Light cyan ink,Light magenta ink,Red ink" "$WORK/attrs.txt"; then
+    pass "supplies: seven inks, levels unknown"
+  else
+    fail "supplies: levels '$levels', $(grep marker-names "$WORK/attrs.txt")"
+  fi
+  local uri status
+  uri=$(sed -n 's/.*printer-supply-info-uri (uri) = http:\/\/[^/]*//p' "$WORK/attrs.txt")
+  status=$(exec 3<>"/dev/tcp/127.0.0.1/$PORT" &&
+    printf 'GET %s HTTP/1.0\r\nHost: localhost\r\n\r\n' "$uri" >&3 && head -1 <&3)
+  if [[ "$status" == *" 200 "* ]]; then pass "the supply page $uri answers"; else
+    fail "the supply page '$uri' answers '$status'"
+  fi
   # Identify-Printer reaches the driver, which writes the message to the log.
   if ipp "ipp://127.0.0.1:$PORT/ipp/print/p410" identify-printer-display.test &&
     grep -q "Identify-Printer (actions 0x1): Hello, World!" "$WORK/app.log"; then
@@ -356,15 +375,13 @@ case_everywhere() {
   # What PAPPL 1.3.1 itself lacks (README, "Printing from any device"), as
   # "test name|expectation" pairs:
   #  - overrides-supported: PAPPL has no per-page overrides;
-  #  - printer-supply, printer-supply-description: the printers report no ink
-  #    levels back, and PAPPL adds these only for drivers with supplies;
   #  - printer-uri-supported / uri-security-supported counts: PAPPL lists
   #    tls but no ipps URI when the host name is "localhost";
   #  - job-state-reasons: PAPPL's Print-Job response for a held job has none;
   #  - Create-Job answered server-error-busy while the previous test's job
   #    still prints: the application allows one active job per printer, the
   #    way round PAPPL 1.3.1 starting two jobs at once (main.cpp).
-  local known='^(PWG 5100.14 section 5.1/5.2 - Required Operations and Attributes\|EXPECTED: (overrides-supported|printer-supply|printer-supply-description)|RFC 8011 section 4.2.5: Get-Printer-Attributes Operation \(default\)\|EXPECTED: (printer-uri-supported \(1 values\) SAME-COUNT-AS uri-security-supported \(2 values\)|uri-security-supported \(2 values\) SAME-COUNT-AS uri-authentication-supported \(1 values\))|Print-Job with job-hold-until\|EXPECTED: job-state-reasons)$'
+  local known='^(PWG 5100.14 section 5.1/5.2 - Required Operations and Attributes\|EXPECTED: (overrides-supported)|RFC 8011 section 4.2.5: Get-Printer-Attributes Operation \(default\)\|EXPECTED: (printer-uri-supported \(1 values\) SAME-COUNT-AS uri-security-supported \(2 values\)|uri-security-supported \(2 values\) SAME-COUNT-AS uri-authentication-supported \(1 values\))|Print-Job with job-hold-until\|EXPECTED: job-state-reasons)$'
   local failures unexpected
   failures=$(echo "$out" | awk '
     /\[(PASS|FAIL|SKIP)\]$/ { name = $0; sub(/^ +/, "", name); sub(/ +\[(PASS|FAIL|SKIP)\]$/, "", name) }
