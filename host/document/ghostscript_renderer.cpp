@@ -20,9 +20,12 @@ std::vector<std::string> GhostscriptCommand(const std::string& documentPath, int
   std::vector<std::string> args = {
       "gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dNOINTERPOLATE",
       // Ghostscript's own messages must not mix with the pages on stdout.
+      // FitPage fits PostScript pages as PDFFitPage fits PDF ones; both turn
+      // a landscape page anticlockwise onto a portrait sheet.
       "-sstdout=%stderr", grey ? "-sDEVICE=pgmraw" : "-sDEVICE=ppmraw",
       "-r" + std::to_string(dpi) + "x" + std::to_string(dpi),
-      "-g" + std::to_string(width) + "x" + std::to_string(height), "-dFIXEDMEDIA", "-dPDFFitPage"};
+      "-g" + std::to_string(width) + "x" + std::to_string(height), "-dFIXEDMEDIA", "-dPDFFitPage",
+      "-dFitPage"};
   if (!pageList.empty()) {
     args.push_back("-sPageList=" + pageList);
   } else {

@@ -17,7 +17,9 @@ namespace inkband::host {
 inline constexpr const char* kGhostscriptPackage = "ghostscript";
 
 // The Ghostscript command line for one job: every page fitted to a sheet of
-// width x height pixels at dpi, grey or RGB, to standard output. Pages
+// width x height pixels at dpi (a page of the sheet's size is not scaled; a
+// landscape page on a portrait sheet is turned anticlockwise, its top along
+// the sheet's left edge), grey or RGB, to standard output. Pages
 // firstPage to lastPage (1 and 0: all); pageList, when not empty, is a list
 // such as "1-3,7" and replaces that range.
 std::vector<std::string> GhostscriptCommand(const std::string& documentPath, int width, int height,

@@ -87,15 +87,28 @@ const uint8_t* ScaledRows::DecodeRow(int y) {
   return row_.data();
 }
 
-CroppedRows::CroppedRows(ImageRows& source, int width, int height)
-    : source_(source), name_(source.name()) {
-  if (width <= 0 || height <= 0 || width > source.width() || height > source.height()) {
+CroppedRows::CroppedRows(ImageRows& source, int width, int height, int left, int top)
+    : source_(source),
+      name_(source.name()),
+      offset_(static_cast<size_t>(std::max(left, 0)) *
+              static_cast<size_t>(Channels(source.format()))),
+      top_(top) {
+  if (width <= 0 || height <= 0 || left < 0 || top < 0 || width > source.width() - left ||
+      height > source.height() - top) {
     throw HostError("cannot crop " + std::to_string(source.width()) + " x " +
                     std::to_string(source.height()) + " pixels to " + std::to_string(width) +
-                    " x " + std::to_string(height));
+                    " x " + std::to_string(height) + " from " + std::to_string(left) + ", " +
+                    std::to_string(top));
   }
   if (source.rowsRead() != 0) throw HostError("cannot crop an image from its middle");
   SetShape(width, height, source.format());
+}
+
+const uint8_t* CroppedRows::DecodeRow(int y) {
+  if (y == 0) {
+    for (int skipped = 0; skipped < top_; ++skipped) source_.NextRow();
+  }
+  return source_.NextRow() + offset_;
 }
 
 RasterImage ReadAllRows(ImageRows& rows) {

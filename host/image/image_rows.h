@@ -122,18 +122,22 @@ class ScaledRows final : public ImageRows {
   int lastEnd_ = -1;
 };
 
-// The top left width x height pixels of another source, which must outlive
-// this one, be fresh and be at least that large. Its rows below are not read.
+// The width x height pixels of another source from (left, top), the top
+// left corner by default; the source must outlive this one, be fresh and
+// hold that window. Its rows above are read and dropped, those below are not
+// read.
 class CroppedRows final : public ImageRows {
  public:
-  CroppedRows(ImageRows& source, int width, int height);
+  CroppedRows(ImageRows& source, int width, int height, int left = 0, int top = 0);
 
  private:
-  const uint8_t* DecodeRow(int) override { return source_.NextRow(); }
+  const uint8_t* DecodeRow(int y) override;
   const std::string& name() const noexcept override { return name_; }
 
   ImageRows& source_;
   std::string name_;
+  size_t offset_;  // bytes of the row before the window
+  int top_;
 };
 
 // Reads the remaining rows into an image (all of them for a fresh source).

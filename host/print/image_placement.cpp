@@ -21,6 +21,13 @@ std::string Size(int width, int height) {
   return std::to_string(width) + " x " + std::to_string(height);
 }
 
+// How far a renderer's rounding may take a page's side from the sheet's:
+// two dots, and half a point, as sizes are named in whole points (A4 is
+// 595 x 842 to Ghostscript and CUPS, 595.28 x 841.89 in millimetres).
+double SheetRoundingDots(int dpi) { return 2 + dpi / 144.0; }
+
+bool Near(double dots, int side, double slack) { return std::abs(dots - side) <= slack; }
+
 }  // namespace
 
 Placement PlaceImage(const PlacementRequest& r) {
@@ -57,6 +64,32 @@ Placement PlaceImage(const PlacementRequest& r) {
     }
   }
   Placement p;
+  if (r.scale != ImageScale::kFit && r.sheetWidth > 0 && r.sheetHeight > 0) {
+    // A scaled pixel covers several dots: its rounding counts too.
+    double slack = SheetRoundingDots(r.printerDpi);
+    if (r.scale != ImageScale::kOneDotPerPixel) {
+      slack += std::max(dotsX / r.width, dotsY / r.height);
+    }
+    const bool upright = Near(dotsX, r.sheetWidth, slack) && Near(dotsY, r.sheetHeight, slack);
+    const bool across = !upright && r.sheetWidth < r.sheetHeight &&
+                        Near(dotsX, r.sheetHeight, slack) && Near(dotsY, r.sheetWidth, slack);
+    if (upright || across) {
+      p.wholeSheet = true;
+      p.turned = across;
+      if (across) std::swap(dotsX, dotsY);
+      const int width = static_cast<int>(std::lround(dotsX));
+      const int height = static_cast<int>(std::lround(dotsY));
+      if (r.scale != ImageScale::kOneDotPerPixel) {
+        p.scaledWidth = width;
+        p.scaledHeight = height;
+      }
+      p.left = r.area.left;
+      p.top = r.area.top;
+      p.width = std::min(r.area.width, width - p.left);
+      p.height = std::min(r.area.height, height - p.top);
+      return p;
+    }
+  }
   if (r.scale != ImageScale::kOneDotPerPixel) {
     if (dotsX > kMaxImageSide || dotsY > kMaxImageSide) {
       throw HostError(r.name + ": image scaled" + how + " would be " +

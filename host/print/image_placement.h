@@ -7,6 +7,14 @@
 // kFit scales it to fill the printable area, keeping its aspect ratio. An
 // image still larger than the printable area is refused, unless crop is set:
 // then its part at the top left that fits is printed.
+//
+// An image that is the sheet (its size in dots, unless fitted, within a
+// renderer's rounding of the sheet's size at the printer's resolution, as
+// Ghostscript renders a page) prints as the sheet: its margins are cut away
+// and every pixel stays where it stands on the sheet. A landscape sheet on a
+// portrait sheet of the same size is first turned 90 degrees
+// anticlockwise, its top along the sheet's left edge, as CUPS and
+// Ghostscript turn a landscape page.
 #pragma once
 
 #include <string>
@@ -28,6 +36,8 @@ struct PlacementRequest {
   bool crop = false;
   int printerDpi = 600;
   PrintableArea area;
+  int sheetWidth = 0;  // the sheet at printerDpi, in dots (0: no sheet test)
+  int sheetHeight = 0;
   std::string paper;  // "A4 (210 x 297 mm)", for messages
 };
 
@@ -36,6 +46,10 @@ struct Placement {
   int scaledHeight = 0;
   int width = 0;  // of those, what is printed: at most the printable area
   int height = 0;
+  int left = 0;  // where the printed part starts in the (turned, scaled) image
+  int top = 0;
+  bool wholeSheet = false;  // the image is the sheet
+  bool turned = false;      // turned anticlockwise first (scaled sizes are after turning)
   bool scaled() const noexcept { return scaledWidth > 0; }
 };
 

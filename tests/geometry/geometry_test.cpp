@@ -89,6 +89,53 @@ class GeometryTest : public ScratchDirTest {
   }
 };
 
+std::string Tool() { return std::string("'") + INKBAND_TOOL + "' print -q --grey -o - "; }
+
+// Ghostscript's own rendering of the ruler PDF at the sheet's size, the way
+// a user pipes a document into the tool: a device and its options.
+std::string Render(const std::string& device, const std::string& options, const Sheet& s,
+                   bool landscape) {
+  const double w = landscape ? s.height : s.width, h = landscape ? s.width : s.height;
+  return "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=" + device + " " + options +
+         " -dDEVICEWIDTHPOINTS=" + std::to_string(static_cast<int>(w)) +
+         " -dDEVICEHEIGHTPOINTS=" + std::to_string(static_cast<int>(h)) + " -dFIXEDMEDIA";
+}
+
+// The tool prints the PDF itself, Ghostscript's full-sheet raster of it
+// from a pipe, and a JPEG of it at 200 pixels per inch given with
+// --image-dpi, all to scale without any other option.
+TEST_F(GeometryTest, TheToolPrintsDocumentsAndFullSheetImagesInPlace) {
+  for (const Sheet& s : kSheets) {
+    const RulerSheet ruler = Ruler(s, false);
+    const std::string paper = std::string(" --paper ") + s.name + " ";
+    Run(Tool() + paper + Quoted(At("ruler.pdf")), At("pdf.prn"));
+    CheckStream(At("pdf.prn"), 0, ruler, s, 0, "inkband print PDF");
+    Run(Render("pgmraw", "-r600 -o -", s, false) + " " + Quoted(At("ruler.pdf")) + " | " + Tool() +
+            paper + "-",
+        At("raster.prn"));
+    CheckStream(At("raster.prn"), 0, ruler, s, 0, "inkband print, full-sheet raster");
+    Run(Render("jpeggray", "-r200 -dJPEGQ=95 -o " + Quoted(At("ruler.jpg")), s, false) + " " +
+        Quoted(At("ruler.pdf")));
+    Run(Tool() + paper + "--image-dpi 200 " + Quoted(At("ruler.jpg")), At("jpeg.prn"));
+    CheckStream(At("jpeg.prn"), 0, ruler, s, 0, "inkband print, JPEG at 200 ppi");
+  }
+}
+
+// A landscape document, and a landscape full-sheet raster, on a portrait
+// sheet: turned anticlockwise, as CUPS turns them.
+TEST_F(GeometryTest, TheToolTurnsLandscapePagesAsCupsDoes) {
+  for (const Sheet& s : {kSheets[0], kSheets[2]}) {
+    const RulerSheet ruler = Ruler(s, true);
+    const std::string paper = std::string(" --paper ") + s.name + " ";
+    Run(Tool() + paper + Quoted(At("ruler.pdf")), At("pdf.prn"));
+    CheckStream(At("pdf.prn"), 0, ruler, s, 90, "inkband print, landscape PDF");
+    Run(Render("pgmraw", "-r600 -o -", s, true) + " " + Quoted(At("ruler.pdf")) + " | " + Tool() +
+            paper + "-",
+        At("raster.prn"));
+    CheckStream(At("raster.prn"), 0, ruler, s, 90, "inkband print, landscape raster");
+  }
+}
+
 #ifdef RASTERTOINKBAND
 // cupsfilter with the built PPD, the filter in a server folder of its own.
 class CupsGeometryTest : public GeometryTest {

@@ -119,9 +119,9 @@ inline bool Inked(const host::PlaneRasters& r, int x, int line) {
   return false;
 }
 
-// Every fault of a decoded page against the ruler: a mark whose inked box
-// lies more than tolerance dots from where it belongs (or that is missing),
-// and ink anywhere but near a mark. Empty when the page is right.
+// Every fault of a decoded page against the ruler: a mark whose edges lie
+// more than tolerance dots from where they belong (or that is missing), and
+// ink anywhere but near a mark. Empty when the page is right.
 inline std::vector<std::string> CheckRulerPage(const host::PlaneRasters& r, const RulerSheet& page,
                                                const DotFrame& f, int tolerance = 3) {
   constexpr int kSearch = 24;  // dots around a mark where its ink is looked for
@@ -133,16 +133,33 @@ inline std::vector<std::string> CheckRulerPage(const host::PlaneRasters& r, cons
     const DotBox look{want.left - kSearch, want.top - kSearch, want.right + kSearch,
                       want.bottom + kSearch};
     near.push_back(look);
-    DotBox got{look.right, look.bottom, look.left, look.top};
-    for (int y = std::max(look.top, 0); y < std::min(look.bottom, r.lines); ++y) {
-      for (int x = std::max(look.left, 0); x < std::min(look.right, r.Pixels()); ++x) {
+    // A mark's edges are where its ink covers half of the most inked
+    // column (row) near it: halftoned or blurred edges (a scaled JPEG) do
+    // not move them.
+    const int x0 = std::max(look.left, 0), x1 = std::min(look.right, r.Pixels());
+    const int y0 = std::max(look.top, 0), y1 = std::min(look.bottom, r.lines);
+    std::vector<int> columns(static_cast<size_t>(std::max(x1 - x0, 0))),
+        rows(static_cast<size_t>(std::max(y1 - y0, 0)));
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
         if (!Inked(r, x, y)) continue;
-        got.left = std::min(got.left, x);
-        got.right = std::max(got.right, x + 1);
-        got.top = std::min(got.top, y);
-        got.bottom = std::max(got.bottom, y + 1);
+        ++columns[static_cast<size_t>(x - x0)];
+        ++rows[static_cast<size_t>(y - y0)];
       }
     }
+    auto edges = [](const std::vector<int>& counts, int origin, int& first, int& last) {
+      const int most = counts.empty() ? 0 : *std::max_element(counts.begin(), counts.end());
+      first = last = 0;
+      if (most == 0) return;
+      for (size_t i = 0; i < counts.size(); ++i) {
+        if (2 * counts[i] < most) continue;
+        if (last == 0) first = origin + static_cast<int>(i);
+        last = origin + static_cast<int>(i) + 1;
+      }
+    };
+    DotBox got;
+    edges(columns, x0, got.left, got.right);
+    edges(rows, y0, got.top, got.bottom);
     auto box = [](const DotBox& b) {
       return "x " + std::to_string(b.left) + ".." + std::to_string(b.right) + ", y " +
              std::to_string(b.top) + ".." + std::to_string(b.bottom);

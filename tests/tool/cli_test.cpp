@@ -200,7 +200,7 @@ TEST_F(Tool, BadInputFailsWithOneLineNamingTheProblemAndLeavesNoOutput) {
        {"print", At("good.png"), "-o", out, "--settings", At("short.rec")},
        1,
        At("short.rec").string() + ": a settings record is exactly 190 bytes, this file has 10"},
-      {"no image at all", {"print", "-o", out}, 2, "images is required"},
+      {"no image at all", {"print", "-o", out}, 2, "files is required"},
       {"a directory as image",
        {"print", dir_.string(), "-o", out},
        1,

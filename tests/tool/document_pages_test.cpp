@@ -74,6 +74,7 @@ TEST(GhostscriptCommand, RendersTheSheetToStandardOutputSafely) {
                                          "-g2400x3600",
                                          "-dFIXEDMEDIA",
                                          "-dPDFFitPage",
+                                         "-dFitPage",
                                          "-sOutputFile=-",
                                          "-f",
                                          "/spool/a.pdf"};

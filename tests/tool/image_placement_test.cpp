@@ -1,5 +1,6 @@
 // Where an image lands on the sheet: one dot per pixel, its own density, a
-// density given, fitted, cropped, and the refusals.
+// density given, fitted, cropped, an image that is the sheet, and the
+// refusals.
 #include "print/image_placement.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,62 @@ TEST(ImagePlacement, EachScaleGivesTheDotsItSays) {
     EXPECT_EQ(p.scaledHeight, c.scaledHeight);
     EXPECT_EQ(p.width, c.width);
     EXPECT_EQ(p.height, c.height);
+  }
+}
+
+// An image the size of the sheet (4961 x 7016 dots for A4 at 600 dpi from
+// millimetres, 4958 x 7017 from Ghostscript's 595 x 842 points) is the
+// sheet: the printed part starts at the printable area's corner. A
+// landscape one is turned first; --fit still fits; a size further off is
+// an ordinary image.
+TEST(ImagePlacement, AnImageTheSizeOfTheSheetIsTheSheet) {
+  struct Case {
+    const char* name;
+    PlacementRequest request;
+    bool sheet, turned;
+    int scaledWidth, width, height;  // scaled 0: not scaled
+  };
+  auto sheetRequest = [](int width, int height, ImageScale scale) {
+    PlacementRequest r = Request(width, height, scale);
+    r.sheetWidth = 4961;
+    r.sheetHeight = 7016;
+    return r;
+  };
+  PlacementRequest jpeg = sheetRequest(1653, 2339, ImageScale::kGiven);
+  jpeg.givenDensity = 200;  // 4959 x 7017 dots
+  PlacementRequest small = sheetRequest(827, 1170, ImageScale::kGiven);
+  small.givenDensity = 100;  // 4962 x 7020: six dots a pixel
+  PlacementRequest cropped = sheetRequest(4958, 7017, ImageScale::kOneDotPerPixel);
+  cropped.crop = true;
+  const Case cases[] = {
+      {"Ghostscript's A4", sheetRequest(4958, 7017, ImageScale::kOneDotPerPixel), true, false, 0,
+       4661, 6716},
+      {"A4 from millimetres", sheetRequest(4961, 7016, ImageScale::kOneDotPerPixel), true, false, 0,
+       4661, 6716},
+      {"landscape A4", sheetRequest(7017, 4958, ImageScale::kOneDotPerPixel), true, true, 0, 4661,
+       6716},
+      {"a JPEG at 200 ppi", jpeg, true, false, 4959, 4661, 6716},
+      {"a JPEG at 100 ppi", small, true, false, 4962, 4661, 6716},
+      {"--crop on the sheet", cropped, true, false, 0, 4661, 6716},
+      {"--fit fits the sheet", sheetRequest(4958, 7017, ImageScale::kFit), false, false, 4661, 4661,
+       6597},
+      {"seven dots narrower", sheetRequest(4954, 7016, ImageScale::kOneDotPerPixel), false, false,
+       0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.width == 0) {
+      EXPECT_THROW(PlaceImage(c.request), HostError);
+      continue;
+    }
+    const Placement p = PlaceImage(c.request);
+    EXPECT_EQ(p.wholeSheet, c.sheet);
+    EXPECT_EQ(p.turned, c.turned);
+    EXPECT_EQ(p.scaledWidth, c.scaledWidth);
+    EXPECT_EQ(p.width, c.width);
+    EXPECT_EQ(p.height, c.height);
+    EXPECT_EQ(p.left, c.sheet ? 150 : 0);
+    EXPECT_EQ(p.top, c.sheet ? 150 : 0);
   }
 }
 

@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "base/host_error.h"
+#include "document/document_pages.h"
+#include "document/page_list.h"
 #include "image/colour_managed_rows.h"
 #include "image/file_bytes.h"
 #include "image/image_reader.h"
@@ -22,10 +25,33 @@
 
 namespace inkband::tool {
 
+namespace {
+
+// An option's check: the parser's own message when it refuses the text.
+template <typename Parse>
+std::function<std::string(const std::string&)> AcceptedBy(Parse parse) {
+  return [parse](const std::string& text) {
+    try {
+      parse(text);
+      return std::string();
+    } catch (const host::HostError& e) {
+      return std::string(e.what());
+    }
+  };
+}
+
+}  // namespace
+
 void AddPrintCommand(CLI::App& app, PrintOptions& o) {
   CLI::App* print =
-      app.add_subcommand("print", "Print images to a printer command stream, one page per image");
+      app.add_subcommand("print",
+                         "Print PDF and PostScript documents and images to a printer command "
+                         "stream, one page per document page or image");
   print->footer(
+      "Documents (PDF, PostScript) are rendered by Ghostscript page by page on the paper, at "
+      "their own size, and print to scale; a landscape page is turned anticlockwise onto a "
+      "portrait sheet. An image the size of the sheet at the job's resolution (as Ghostscript "
+      "renders a page) is the sheet: it prints to scale with the margins cut away. "
       "The printer prints at the job's resolution: 600 dpi, or 300 dpi with "
       "--band-resolution 300. By default one image pixel is one printer dot. A JPEG's EXIF "
       "orientation (all eight values) is applied as image viewers do. Colours are converted "
@@ -36,8 +62,9 @@ void AddPrintCommand(CLI::App& app, PrintOptions& o) {
       ", or WxHmm / WxHin; the printable area leaves a quarter inch "
       "on every side.");
   print
-      ->add_option("images", o.images,
-                   "PNG, JPEG or PNM/PAM images, one page each (a PNM stream may hold several)")
+      ->add_option("files", o.images,
+                   "PDF or PostScript documents, and PNG, JPEG or PNM/PAM images, one page each "
+                   "(a PNM stream may hold several)")
       ->required();
   print->add_option("-o,--output", o.output, "Output stream file, - for standard output")
       ->required();
@@ -52,14 +79,7 @@ void AddPrintCommand(CLI::App& app, PrintOptions& o) {
                    "Paper size: " + host::SheetSizeLabels() +
                        ", or a custom WxHmm or WxHin; an image larger than its printable area "
                        "is refused unless --fit or --crop is given")
-      ->check([](const std::string& text) {
-        try {
-          host::ParseSheetSize(text);
-          return std::string();
-        } catch (const host::HostError& e) {
-          return std::string(e.what());
-        }
-      })
+      ->check(AcceptedBy([](const std::string& text) { host::ParseSheetSize(text); }))
       ->capture_default_str();
   CLI::Option* natural = print->add_flag(
       "--natural-size", o.naturalSize,
@@ -100,6 +120,10 @@ void AddPrintCommand(CLI::App& app, PrintOptions& o) {
                 "the density the image records, or --fit");
           })
       ->group("");
+  print
+      ->add_option("--pages", o.pages,
+                   "The pages of each document to print: pages and ranges such as 1-3,7 or 2-")
+      ->check(AcceptedBy([](const std::string& text) { host::CanonicalPageList(text); }));
   print->add_flag("-q,--quiet", o.quiet, "No progress bar and no summary");
   print
       ->add_option("--threads", o.threads,
@@ -144,6 +168,9 @@ void RunPrint(const PrintOptions& o) {
   const host::PrintableArea area =
       host::PrintableAreaOfSheet(sheet, layout.dpi, layout.dpi, layout.bitsPerPixel);
   CheckInputFiles(o.images, o.output);
+  const int sheetWidth = host::HundredthsMmToPixels(sheet.widthHundredthsMm, layout.dpi);
+  const int sheetHeight = host::HundredthsMmToPixels(sheet.lengthHundredthsMm, layout.dpi);
+  const std::string pageList = o.pages.empty() ? "" : host::CanonicalPageList(o.pages);
   OutputFile out(o.output, o.force);
   ProgressBar progress(!o.quiet);
   size_t printed = 0;
@@ -167,11 +194,20 @@ void RunPrint(const PrintOptions& o) {
       // images, each a page. The size is checked against the paper before
       // the first row is read, which for an interlaced or progressive file
       // decodes it whole.
-      host::ImageSequence images(name);
-      for (host::ImageRows* file; (file = images.Next()) != nullptr; ++printed) {
+      // A document's pages come from Ghostscript, rendered on the sheet.
+      std::unique_ptr<host::ImageSequence> images;
+      std::unique_ptr<host::DocumentPages> document;
+      if (host::IsDocumentFile(name)) {
+        document = std::make_unique<host::DocumentPages>(name, sheetWidth, sheetHeight, layout.dpi,
+                                                         o.job.grey, pageList);
+      } else {
+        images = std::make_unique<host::ImageSequence>(name);
+      }
+      auto next = [&] { return document ? document->Next() : images->Next(); };
+      for (host::ImageRows* file; (file = next()) != nullptr; ++printed) {
         // Colours to sRGB first, then turned as the file says it is shown.
         std::vector<std::string> warnings = file->warnings();
-        std::unique_ptr<host::ImageRows> managed, oriented;
+        std::unique_ptr<host::ImageRows> managed, oriented, turned;
         host::ImageRows& srgb = host::ToSrgb(*file, name, inputProfile, managed, warnings);
         host::ImageRows& shown = host::Orient(srgb, srgb.orientation(), oriented);
         for (const std::string& warning : warnings) {
@@ -191,9 +227,16 @@ void RunPrint(const PrintOptions& o) {
         request.crop = o.crop;
         request.printerDpi = layout.dpi;
         request.area = area;
+        request.sheetWidth = sheetWidth;
+        request.sheetHeight = sheetHeight;
         request.paper = host::DescribeSheet(sheet);
         const host::Placement placement = host::PlaceImage(request);
         host::ImageRows* rows = &shown;
+        if (placement.turned) {
+          // A landscape sheet, turned anticlockwise onto the portrait one.
+          constexpr int kTurnedAnticlockwise = 8;
+          rows = &host::Orient(shown, kTurnedAnticlockwise, turned);
+        }
         std::unique_ptr<host::ImageRows> scaled, cropped;
         if (placement.scaled()) {
           scaled = std::make_unique<host::ScaledRows>(*rows, placement.scaledWidth,
@@ -201,7 +244,8 @@ void RunPrint(const PrintOptions& o) {
           rows = scaled.get();
         }
         if (placement.width < rows->width() || placement.height < rows->height()) {
-          cropped = std::make_unique<host::CroppedRows>(*rows, placement.width, placement.height);
+          cropped = std::make_unique<host::CroppedRows>(*rows, placement.width, placement.height,
+                                                        placement.left, placement.top);
           rows = cropped.get();
         }
         const std::string label = "page " + std::to_string(printed + 1) + " (file " +

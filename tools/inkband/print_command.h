@@ -1,4 +1,5 @@
-// `inkband print IMAGE... -o OUT.prn`: every image one page of one job.
+// `inkband print FILE... -o OUT.prn`: every image, and every page of every
+// PDF or PostScript document, one page of one job.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -20,6 +21,7 @@ struct PrintOptions {
   bool fit = false;
   bool crop = false;
   std::string inputProfile;  // ICC profile file for untagged images
+  std::string pages;         // the documents' pages to print ("1-3,7"); empty: all
   bool quiet = false;
   int threads = 0;     // halftoning threads; 0: one per core, at most the inked planes
   bool force = false;  // write the stream to a terminal too
