@@ -161,7 +161,7 @@ bool PrintImage(pappl_job_t* job, pappl_device_t* device, void* data) {
     ReportJobError(job, "out of memory", PAPPL_JREASON_ABORTED_BY_SYSTEM);
     return false;
   }
-  std::unique_ptr<RasterJob> raster(OpenRasterJob(job, options.get(), device, true));
+  std::unique_ptr<RasterJob> raster(OpenRasterJob(job, options.get(), device, options->copies > 1));
   if (!raster) return false;
   std::string why;
   bool printed = false;

@@ -119,7 +119,7 @@ bool PrintPdf(pappl_job_t* job, pappl_device_t* device, void* data) {
     ReportJobError(job, "out of memory", PAPPL_JREASON_ABORTED_BY_SYSTEM);
     return false;
   }
-  std::unique_ptr<RasterJob> raster(OpenRasterJob(job, options.get(), device, true));
+  std::unique_ptr<RasterJob> raster(OpenRasterJob(job, options.get(), device, options->copies > 1));
   if (!raster) return false;
 
   const cups_page_header2_t& header = options->header;
