@@ -14,6 +14,7 @@
 #include "driver_catalog.h"
 #include "image_filter.h"
 #include "job_callbacks.h"
+#include "media_type_names.h"
 #include "pdf_filter.h"
 #include "print/halftone_pool.h"
 #include "system_paths.h"
@@ -98,6 +99,10 @@ pappl_system_t* SystemCallback(int numOptions, cups_option_t* options, void* con
       "inkband printer application", port, "_print,_universal", paths.spoolDirectory.c_str(),
       paths.logFile.c_str(), level, cupsGetOption("auth-service", numOptions, options), false);
   if (system == nullptr) return nullptr;
+  if (!AddMediaTypeNames(system, cupsGetOption(kMediaTypeNamesOption, numOptions, options))) {
+    papplSystemDelete(system);
+    return nullptr;
+  }
   papplSystemAddListeners(system, cupsGetOption("listen-hostname", numOptions, options));
   if (const char* host = cupsGetOption("server-hostname", numOptions, options); host != nullptr) {
     papplSystemSetHostName(system, host);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "print/job_choices.h"
+#include "print/media_type_label.h"
 #include "print/print_choices.h"
 #include "print/printable_area.h"
 #include "print/sheet_size_names.h"
@@ -66,11 +67,12 @@ std::string MediaDefs() {
   out += Format("MinSize %.2f %.2f\n", least, least) + Format("MaxSize %.2f %.2f\n",
                                                               Points(kMaxSheetWidthHundredthsMm),
                                                               Points(kMaxSheetLengthHundredthsMm));
-  out += "\n// Media types: cupsMediaType carries the media code.\n";
+  out +=
+      "\n// Media types: cupsMediaType carries the media code; each is labelled by\n"
+      "// what it prints, as the printer application labels it.\n";
   for (int16_t code : kMediaCodes) {
-    const std::string label = code == 0 ? "Plain paper" : "Media " + std::to_string(code);
     out += std::string(code == 0 ? "*" : "") + "MediaType " + std::to_string(code) + " \"" +
-           MediaTypeKeyword(code) + "/" + label + "\"\n";
+           MediaTypeKeyword(code) + "/" + MediaTypeLabel(code) + "\"\n";
   }
   out +=
       "\n// Quality codes: cupsInteger1 1 says that cupsInteger0 holds the code;\n"

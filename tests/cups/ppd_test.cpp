@@ -11,6 +11,7 @@
 
 #include "cups_test_support.h"
 #include "print/job_choices.h"
+#include "print/media_type_label.h"
 #include "print/print_choices.h"
 #include "print/printable_area.h"
 
@@ -67,6 +68,8 @@ TEST(Ppd, ChoicesAndSheetsAreTheOnesTheFilterAndThePrintableAreaKnow) {
     EXPECT_NE(std::string(choice->code).find("/cupsMediaType " + std::to_string(code)),
               std::string::npos)
         << choice->code;
+    // The label the printer application shows for the same media type.
+    EXPECT_EQ(std::string(choice->text), host::MediaTypeLabel(code));
   }
   ppd_option_t* quality = ppdFindOption(ppd, "cupsPrintQuality");
   ASSERT_NE(quality, nullptr);
