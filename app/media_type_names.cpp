@@ -71,7 +71,8 @@ bool AddMediaTypeNames(pappl_system_t* system, const char* namesFile) {
     return false;
   }
   for (const char* language : kLanguages) {
-    papplSystemAddStringsData(system, (std::string("/inkband-media-") + language + ".strings").c_str(),
+    papplSystemAddStringsData(system,
+                              (std::string("/inkband-media-") + language + ".strings").c_str(),
                               language, strings.c_str());
   }
   return true;

@@ -45,7 +45,7 @@ TEST(MediaTypeLabel, EveryLabelNamesExactlyTheCodesWithPlanesAndFitsAPpdChoice) 
         anyModel = anyModel || HasPlanes(model, media, quality, false);
       const std::string code = "Q" + std::to_string(quality);
       const size_t at = label.find(code + ",") != std::string::npos ? label.find(code + ",")
-                                                                     : label.find(code + ")");
+                                                                    : label.find(code + ")");
       EXPECT_EQ(at != std::string::npos, anyModel) << code;
     }
   }
