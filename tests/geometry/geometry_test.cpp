@@ -5,7 +5,7 @@
 // from the imageable-area raster CUPS renders and from a raster of the whole
 // sheet), each stream decoded to dots and every mark found within 3 dots of
 // where the sheet puts it. A landscape page on a portrait sheet is turned
-// the way CUPS turns it.
+// the way CUPS turns it. The tool's test page frames the printable area.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +17,7 @@
 #include "inspect/stream_inspector.h"
 #include "print/job_choices.h"
 #include "print/printable_area.h"
+#include "print/sheet_size_names.h"
 #include "support/ruler_sheet.h"
 #include "support/scratch_dir.h"
 
@@ -133,6 +134,68 @@ TEST_F(GeometryTest, TheToolTurnsLandscapePagesAsCupsDoes) {
             paper + "-",
         At("raster.prn"));
     CheckStream(At("raster.prn"), 0, ruler, s, 90, "inkband print, landscape raster");
+  }
+}
+
+// How much of a window of a decoded page is inked, 0 to 1.
+double InkedShare(const host::PlaneRasters& r, const DotBox& window) {
+  long inked = 0, all = 0;
+  for (int y = window.top; y < window.bottom; ++y) {
+    for (int x = window.left; x < window.right; ++x) {
+      ++all;
+      inked += Inked(r, x, y) ? 1 : 0;
+    }
+  }
+  return all == 0 ? 0 : static_cast<double>(inked) / static_cast<double>(all);
+}
+
+// The test page's frame lies along the printable area's four edges, and
+// its rulers' ticks stand where the sheet's edges put them: the 10 mm tick
+// of the top ruler, 5 mm long, and the 1 inch tick of the bottom ruler, a
+// quarter inch long.
+TEST_F(GeometryTest, TheTestPageFramesThePrintableAreaAndMeasuresFromTheSheetsEdges) {
+  for (const Sheet& s : kSheets) {
+    SCOPED_TRACE(s.name);
+    Run(std::string("'") + INKBAND_TOOL + "' print -q --grey --test-page -o - --paper " + s.name,
+        At("test-page.prn"));
+    const std::string bytes = SlurpFile(At("test-page.prn"));
+    host::JobChoices choices;
+    choices.model = 410;
+    choices.grey = true;
+    const host::StreamReport report =
+        host::InspectStream(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                            host::DescribeJob(host::SettingsFor(choices)), true);
+    ASSERT_FALSE(report.fault.has_value());
+    ASSERT_EQ(report.pages.size(), 1u);
+    const host::PlaneRasters& r = report.pages[0].rasters;
+    // The printable area of the tool's sheet (sized in millimetres).
+    const host::PrintableArea area =
+        host::PrintableAreaOfSheet(host::ParseSheetSize(s.name), kDpi, kDpi,
+                                   host::DescribeJob(host::SettingsFor(choices)).bitsPerPixel);
+    const int w = area.width, h = area.height;
+    const int tenMm = static_cast<int>(std::lround(10 / 25.4 * kDpi)) - 150;
+    const int inch = kDpi - 150;
+    const struct {
+      const char* name;
+      DotBox window;
+      bool tick;  // paper just beside it
+    } marks[] = {
+        {"frame, left edge", {0, 0, 4, h}, false},
+        {"frame, right edge", {w - 4, 0, w, h}, false},
+        {"frame, top edge", {0, 0, w, 4}, false},
+        {"frame, bottom edge", {0, h - 4, w, h}, false},
+        {"10 mm tick", {tenMm - 1, 8, tenMm + 1, 110}, true},
+        {"1 inch tick", {inch - 1, h - 140, inch + 1, h - 8}, true},
+    };
+    for (const auto& m : marks) {
+      EXPECT_GT(InkedShare(r, m.window), 0.95) << m.name;
+      if (!m.tick) continue;
+      for (const int shift : {-6, 6}) {
+        const DotBox beside{m.window.left + shift, m.window.top, m.window.right + shift,
+                            m.window.bottom};
+        EXPECT_LT(InkedShare(r, beside), 0.05) << m.name << ", " << shift << " dots beside";
+      }
+    }
   }
 }
 

@@ -1,15 +1,20 @@
 #include "print_command.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 
 #include "base/host_error.h"
 #include "document/document_pages.h"
 #include "document/page_list.h"
+#include "document/test_page.h"
 #include "image/colour_managed_rows.h"
 #include "image/file_bytes.h"
 #include "image/image_reader.h"
@@ -22,6 +27,7 @@
 #include "print/image_placement.h"
 #include "print/sheet_size_names.h"
 #include "progress_bar.h"
+#include "temporary_files.h"
 
 namespace inkband::tool {
 
@@ -61,14 +67,17 @@ void AddPrintCommand(CLI::App& app, PrintOptions& o) {
       host::SheetSizeLabels() +
       ", or WxHmm / WxHin; the printable area leaves a quarter inch "
       "on every side.");
-  print
-      ->add_option("files", o.images,
-                   "PDF or PostScript documents, and PNG, JPEG or PNM/PAM images, one page each "
-                   "(a PNM stream may hold several)")
-      ->required();
+  print->add_option("files", o.images,
+                    "PDF or PostScript documents, and PNG, JPEG or PNM/PAM images, one page each "
+                    "(a PNM stream may hold several)");
   print->add_option("-o,--output", o.output, "Output stream file, - for standard output")
       ->required();
+  print->add_flag("--test-page", o.testPage,
+                  "Print the printable-area test page first: a frame along the printable "
+                  "area's edges, rulers in millimetres and inches measured from the sheet's "
+                  "edges, the sheet's size and margins in words (rendered by Ghostscript)");
   print->callback([&o] {
+    if (o.images.empty() && !o.testPage) throw CLI::RequiredError("files");
     if (std::count(o.images.begin(), o.images.end(), "-") > 1) {
       throw CLI::ValidationError("images",
                                  "- (standard input) is given more than once; it can be read once");
@@ -154,6 +163,45 @@ std::vector<uint8_t> ReadProfileFile(const std::string& path) {
   return bytes;
 }
 
+// The test page's PostScript in a temporary file, removed with its owner.
+class TestPageFile {
+ public:
+  TestPageFile() = default;
+  TestPageFile(const TestPageFile&) = delete;
+  TestPageFile& operator=(const TestPageFile&) = delete;
+  ~TestPageFile() {
+    if (!path_.empty()) RemoveTemporaryFile(path_);
+  }
+
+  const std::string& Write(const host::SheetSize& sheet) {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string directory = tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp";
+    const int fd = CreateTemporaryFile(directory, &path_);
+    if (fd < 0) {
+      throw host::HostError(directory + ": cannot write the test page (" + std::strerror(errno) +
+                            ")");
+    }
+    const std::string text = host::TestPagePostScript(sheet);
+    size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        const int error = errno;
+        ::close(fd);
+        throw host::HostError(path_ + ": cannot write the test page (" + std::strerror(error) +
+                              ")");
+      }
+      done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return path_;
+  }
+
+ private:
+  std::string path_;
+};
+
 }  // namespace
 
 void RunPrint(const PrintOptions& o) {
@@ -186,9 +234,14 @@ void RunPrint(const PrintOptions& o) {
                    "on %d threads\n",
                    o.threads, job.threads(), job.threads());
     }
-    const int pages = static_cast<int>(o.images.size());
+    // The test page is a PostScript document of the sheet's size, in a
+    // temporary file for Ghostscript.
+    std::vector<std::string> inputs = o.images;
+    TestPageFile testPage;
+    if (o.testPage) inputs.insert(inputs.begin(), testPage.Write(sheet));
+    const int pages = static_cast<int>(inputs.size());
     for (int page = 0; page < pages; ++page) {
-      const std::string& name = o.images[static_cast<size_t>(page)];
+      const std::string& name = inputs[static_cast<size_t>(page)];
       // Rows go from the file to the library one at a time, through the
       // scaler and the crop when they apply; a PNM stream may hold several
       // images, each a page. The size is checked against the paper before

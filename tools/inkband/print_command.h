@@ -22,6 +22,7 @@ struct PrintOptions {
   bool crop = false;
   std::string inputProfile;  // ICC profile file for untagged images
   std::string pages;         // the documents' pages to print ("1-3,7"); empty: all
+  bool testPage = false;     // the printable-area test page first
   bool quiet = false;
   int threads = 0;     // halftoning threads; 0: one per core, at most the inked planes
   bool force = false;  // write the stream to a terminal too
