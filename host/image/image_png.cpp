@@ -77,8 +77,9 @@ constexpr uint64_t kReadAfterLastRow = 64 * 1024;
 struct PngDecode {
   InputBytes* in = nullptr;
   ChunkWatch chunks;
-  bool lastRowAsked = false;  // the next row decoded is the last
-  bool lastRowIn = false;     // ... and it has been decoded
+  uint64_t rowsToDecode = 0;  // rows libpng decodes, of every pass
+  uint64_t rowsDecoded = 0;
+  bool lastRowIn = false;
   uint64_t readAfterLastRow = 0;
   bool stoppedAfterLastRow = false;
   char message[200] = "";
@@ -149,7 +150,22 @@ void LimitPng(png_structp png) {
 // after the last one: from then on ReadPngBytes counts what is read.
 void OnPngRowDecoded(png_structp png, png_row_infop, png_bytep) {
   auto* state = static_cast<PngDecode*>(png_get_io_ptr(png));
-  if (state->lastRowAsked) state->lastRowIn = true;
+  state->lastRowIn = ++state->rowsDecoded == state->rowsToDecode;
+}
+
+// The rows libpng decodes: an interlaced image's seven passes each have
+// rows of their own, a pass without columns none.
+uint64_t RowsToDecode(uint32_t width, uint32_t height, bool interlaced) {
+  if (!interlaced) return height;
+  static constexpr uint32_t kStart[7][2] = {{0, 0}, {4, 0}, {0, 4}, {2, 0}, {0, 2}, {1, 0}, {0, 1}};
+  static constexpr uint32_t kStep[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}};
+  uint64_t rows = 0;
+  for (int p = 0; p < 7; ++p) {
+    if (width > kStart[p][0] && height > kStart[p][1]) {
+      rows += (height - kStart[p][1] + kStep[p][1] - 1) / kStep[p][1];
+    }
+  }
+  return rows;
 }
 
 // The palette and its transparency as RGBA entries; entries beyond the
@@ -207,7 +223,8 @@ bool StartPng(png_structp png, png_infop info, PngDecode* state) {
   if (!state->indexed && png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
   if (depth == 16) png_set_scale_16(png);
   png_set_interlace_handling(png);
-  if (interlace == PNG_INTERLACE_NONE) png_set_read_user_transform_fn(png, OnPngRowDecoded);
+  state->rowsToDecode = RowsToDecode(state->width, state->height, interlace != PNG_INTERLACE_NONE);
+  png_set_read_user_transform_fn(png, OnPngRowDecoded);
   png_read_update_info(png, info);
   state->rowBytes = png_get_rowbytes(png, info);
   if (state->rowBytes != size_t{state->width} * png_get_channels(png, info)) {
@@ -233,7 +250,6 @@ bool ReadWholePng(png_structp png, PngDecode* state) {
 // the last one, reads the rest of the file, whose checksums still count.
 bool ReadPngRow(png_structp png, PngDecode* state, bool last) {
   if (setjmp(png_jmpbuf(png)) != 0) return false;
-  state->lastRowAsked = last;
   png_read_row(png, state->samples.data(), nullptr);
   if (last) png_read_end(png, nullptr);
   return true;
@@ -342,6 +358,14 @@ class PngRows final : public ImageRows {
     }
   }
 
+  // libpng stopped: after the last row, for the image data that goes on,
+  // else for damage.
+  void PassedOverOrFail() {
+    if (!state_.stoppedAfterLastRow) Fail();
+    Warn("image data after the last row is ignored (more than " +
+         std::to_string(kReadAfterLastRow / 1024) + " KB follow it)");
+  }
+
   [[noreturn]] void Fail() const {
     in_->CheckRead();
     if (state_.chunks.refused[0] != '\0') {
@@ -358,7 +382,7 @@ class PngRows final : public ImageRows {
     for (png_uint_32 y = 0; y < state_.height; ++y) {
       state_.rows[y] = state_.image.get() + state_.rowBytes * y;
     }
-    if (!ReadWholePng(handles_.png, &state_)) Fail();
+    if (!ReadWholePng(handles_.png, &state_)) PassedOverOrFail();
   }
 
   const uint8_t* DecodeRow(int y) override {
@@ -367,9 +391,7 @@ class PngRows final : public ImageRows {
       if (y == 0) DecodeWhole();
       samples = state_.rows[static_cast<size_t>(y)];
     } else if (!ReadPngRow(handles_.png, &state_, y + 1 == height())) {
-      if (!state_.stoppedAfterLastRow) Fail();
-      Warn("image data after the last row is ignored (more than " +
-           std::to_string(kReadAfterLastRow / 1024) + " KB follow it)");
+      PassedOverOrFail();
     }
     if (y + 1 == height()) ReportWarnings();
     if (state_.indexed) samples = LookUp(samples);

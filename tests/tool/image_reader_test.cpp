@@ -330,6 +330,15 @@ TEST(ImageReaders, ImagesOfAnyAreaOpenWithTheirSize) {
   }
 }
 
+// A black grey PNG whose image data, `bytes` long as its rows need, goes on
+// with 64 MB of zeros.
+Bytes DataAfterTheLastRow(uint32_t width, uint32_t height, bool interlaced, uint64_t bytes) {
+  Bytes png = test_images::PngHeader(width, height, 0, interlaced ? 1 : 0);
+  test_images::Chunk(png, "IDAT", test_images::ZlibZeros(bytes + (uint64_t{64} << 20)));
+  test_images::Chunk(png, "IEND", {});
+  return png;
+}
+
 // What reading passes over is reported once the rows are read: pixels whose
 // palette index lies beyond the palette, and image data after the last row
 // (which is not inflated).
@@ -362,14 +371,14 @@ TEST(ImageReaders, WhatRowsPassOverIsAWarningAfterTheLastRow) {
        {"packed.png: pixels use palette index 15 of a palette of 2 colours; they print black"},
        {0, 0, 0}},
       {"after.png",
-       [] {
-         Bytes png = test_images::PngHeader(2, 2, 0, 0);
-         test_images::Chunk(png, "IDAT", test_images::ZlibZeros(6 + (uint64_t{64} << 20)));
-         test_images::Chunk(png, "IEND", {});
-         return png;
-       }(),
+       DataAfterTheLastRow(2, 2, false, 6),
        {"after.png: image data after the last row is ignored (more than 64 KB follow it)"},
        {0}},
+      // 5 x 3 interlaced: 22 bytes in passes 1, 2, 4, 5, 6 and 7 (3 has no rows).
+      {"passes.png",
+       DataAfterTheLastRow(5, 3, true, 22),
+       {"passes.png: image data after the last row is ignored (more than 64 KB follow it)"},
+       Bytes(15, 0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
