@@ -201,11 +201,13 @@ TEST_F(Inspect, PreviewMemoryIsFlatInPageCount) {
   EXPECT_EQ(fs::file_size(At("one-1.png")), fs::file_size(At("six-6.png")));
   EXPECT_LT(one.peakKb, kPeakKb);
   EXPECT_LT(six.peakKb, one.peakKb + 2048) << "one page " << one.peakKb << " KB";
-  // Nor is anything kept per page until the previews are put in place: 4000
+  // Nor is anything kept per page until the previews are put in place: 8000
   // pages of one pixel cost what 100 do (a few hundred bytes a page would
-  // show as a megabyte or more).
+  // show as two megabytes or more). The sanitizers' allocator grows by itself
+  // over many pages, so the figure means something only without them.
+  if (kSanitized) return;
   long peak[2] = {};
-  for (const int pages : {100, 4000}) {
+  for (const int pages : {100, 8000}) {
     Bytes pixels;
     for (int i = 0; i < pages; ++i) {
       const Bytes pixel = EncodePnm(Solid(1, 1, PixelFormat::kGrey, {0}));
@@ -219,10 +221,10 @@ TEST_F(Inspect, PreviewMemoryIsFlatInPageCount) {
     const Outcome run = Inkband({"inspect", At("pixels.prn"), "--png", At("previews/p")});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(fs::exists(At("previews/p-" + std::to_string(pages) + ".png")));
-    peak[pages == 4000] = run.peakKb;
+    peak[pages == 8000] = run.peakKb;
     fs::remove_all(At("previews"));
   }
-  EXPECT_LT(peak[1], peak[0] + 512) << "100 pages " << peak[0] << " KB";
+  EXPECT_LT(peak[1], peak[0] + 1024) << "100 pages " << peak[0] << " KB";
 }
 
 // Control sequences in a colour list reach neither the terminal nor the JSON
