@@ -193,6 +193,23 @@ bool EndJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* devic
   return ok;
 }
 
+void ExplainRefusedRaster(pappl_system_t* system, pappl_printer_t* printer, pappl_job_t* job,
+                          pappl_event_t event, void* data) {
+  (void)system;
+  (void)printer;
+  (void)data;
+  if (job == nullptr || (event & PAPPL_EVENT_JOB_COMPLETED) == 0 || !IsStreamedRaster(job) ||
+      papplJobGetState(job) != IPP_JSTATE_ABORTED ||
+      (papplJobGetReasons(job) & PAPPL_JREASON_DOCUMENT_FORMAT_ERROR) == 0) {
+    return;
+  }
+  const char* message = papplJobGetMessage(job);
+  if (message != nullptr && *message != '\0') return;
+  papplJobSetMessage(job, "%s",
+                     "a page of the raster is of a type the printer does not take: send 8-bit "
+                     "grey or sRGB (PWG raster sgray_8 or srgb_8, Apple raster W8 or SRGB24)");
+}
+
 bool PrintRawStream(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
   (void)options;
   std::FILE* file = std::fopen(papplJobGetFilename(job), "rb");

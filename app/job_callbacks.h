@@ -44,6 +44,12 @@ inline constexpr const char* kHalftoneThreadsOption = "halftone-threads";
 // "the document" (readers of the message know no spool).
 void ReportJobError(pappl_job_t* job, const std::string& message, pappl_jreason_t reason);
 
+// papplSystemSetEventCallback callback: a streamed raster job that PAPPL
+// aborted for a page of a type it cannot hand on (16-bit, say) before the
+// driver saw it gets a message saying so, instead of a bare "Job aborted.".
+void ExplainRefusedRaster(pappl_system_t* system, pappl_printer_t* printer, pappl_job_t* job,
+                          pappl_event_t event, void* data);
+
 // The message with every occurrence of path replaced by "the document".
 std::string WithoutSpoolPath(std::string message, const char* path);
 

@@ -116,6 +116,7 @@ pappl_system_t* SystemCallback(int numOptions, cups_option_t* options, void* con
   papplSystemAddMIMEFilter(system, "image/png", kStreamFormat, PrintImage, nullptr);
   papplSystemAddMIMEFilter(system, "image/jpeg", kStreamFormat, PrintImage, nullptr);
   papplSystemSetMIMECallback(system, DocumentFormatOf, nullptr);
+  papplSystemSetEventCallback(system, ExplainRefusedRaster, nullptr);
   papplSystemAddMIMEFilter(system, "application/octet-stream", kStreamFormat, RefuseUnknownFormat,
                            nullptr);
   // papplMainloop sets the footer (kFooter) once this returns.

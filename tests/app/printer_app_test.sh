@@ -285,6 +285,13 @@ case_errors() {
     p410 "$WORK/noise.bin" image/pwg-raster noise-pwg 8
   next_job_prints p410 410
 
+  # A raster type the printer does not advertise: PAPPL refuses the page
+  # before the driver sees it; the job says why.
+  "$WRITE_PWG" "$WORK/grey16.pwg" 1 sgray_16 na_index-4x6_4x6in 600
+  expect_aborted "16-bit PWG raster" "of a type the printer does not take: send 8-bit grey or sRGB" \
+    document-format-error p410 "$WORK/grey16.pwg" image/pwg-raster grey16 8
+  next_job_prints p410 410
+
   # A device that takes no bytes: every write fails (ENOSPC).
   ipp -d printer-name=full -d driver=inkband_410 -d device-uri=file:///dev/full \
     "$SYSTEM_URI" "$TESTDIR/create-printer.test" || fail "Create-Printer full"

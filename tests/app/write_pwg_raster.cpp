@@ -1,5 +1,7 @@
 // Writes a PWG raster document for the printer application's tests:
-//   write_pwg_raster OUT PAGES sgray|srgb MEDIA DPI [apple] [boxes]
+//   write_pwg_raster OUT PAGES sgray|srgb|TYPE MEDIA DPI [apple] [boxes]
+// (TYPE: a raster type such as sgray_16, for pages of another depth whose
+// content does not matter).
 // ("apple": Apple raster, image/urf, instead).
 // Each page is the whole sheet (as IPP clients send it) with a colour ramp
 // across it and the page number as that many dark bars, so pages differ.
@@ -41,8 +43,8 @@ int main(int argc, char** argv) {
       cupsRasterOpenIO(reinterpret_cast<cups_raster_iocb_t>(cupsFileWrite), file,
                        apple ? CUPS_RASTER_WRITE_APPLE : CUPS_RASTER_WRITE_PWG);
   cups_page_header2_t header;
-  if (!cupsRasterInitPWGHeader(&header, media, rgb ? "srgb_8" : "sgray_8", dpi, dpi, "one-sided",
-                               nullptr)) {
+  const char* type = std::strchr(argv[3], '_') != nullptr ? argv[3] : rgb ? "srgb_8" : "sgray_8";
+  if (!cupsRasterInitPWGHeader(&header, media, type, dpi, dpi, "one-sided", nullptr)) {
     std::fprintf(stderr, "write_pwg_raster: %s\n", cupsLastErrorString());
     return 1;
   }
