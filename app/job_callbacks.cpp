@@ -16,6 +16,13 @@ namespace inkband::app {
 
 namespace {
 
+// The raster colour spaces the job separates, and its one resolution.
+constexpr uint32_t kSheetSpaces[] = {host::kRasterSpaceW,    host::kRasterSpaceSGrey,
+                                     host::kRasterSpaceK,    host::kRasterSpaceRgb,
+                                     host::kRasterSpaceSRgb, host::kRasterSpaceAdobeRgb,
+                                     host::kRasterSpaceCmyk};
+constexpr uint32_t kResolutions[] = {kResolutionDpi};
+
 JobRequest RequestOf(const pappl_pr_options_t& options, int modelCode) {
   JobRequest request;
   request.modelCode = modelCode;
@@ -118,34 +125,18 @@ bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
     return true;
   }
   const cups_page_header2_t& header = options->header;
-  SheetRaster sheet;
-  if (header.cupsColorOrder != CUPS_ORDER_CHUNKED ||
-      !SheetColorsOf(header.cupsColorSpace, header.cupsBitsPerColor, header.cupsBitsPerPixel,
-                     sheet.colors)) {
-    ReportJobError(job,
-                   "page raster in color space " + std::to_string(header.cupsColorSpace) + " at " +
-                       std::to_string(header.cupsBitsPerColor) +
-                       " bits per color is not supported (8-bit gray or RGB, chunky)",
-                   PAPPL_JREASON_DOCUMENT_FORMAT_ERROR);
+  const host::CheckedRaster checked =
+      host::CheckPageRaster(host::NumbersOfHeader(header), {kSheetSpaces, kResolutions});
+  if (checked.fault != host::RasterFault::kNone) {
+    // A resolution the printer lacks is the client's choice; the rest is a
+    // raster that does not describe itself soundly.
+    ReportJobError(job, "page raster: " + checked.message,
+                   checked.fault == host::RasterFault::kResolution
+                       ? PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR
+                       : PAPPL_JREASON_DOCUMENT_FORMAT_ERROR);
     return false;
   }
-  sheet.width = static_cast<int>(header.cupsWidth);
-  sheet.height = static_cast<int>(header.cupsHeight);
-  sheet.xdpi = static_cast<int>(header.HWResolution[0]);
-  sheet.ydpi = static_cast<int>(header.HWResolution[1]);
-  if (sheet.width <= 0 || sheet.height <= 0 ||
-      header.cupsBytesPerLine !=
-          header.cupsWidth * static_cast<unsigned>(header.cupsBitsPerPixel / 8)) {
-    ReportJobError(job, "page raster header is inconsistent", PAPPL_JREASON_DOCUMENT_FORMAT_ERROR);
-    return false;
-  }
-  if (sheet.xdpi != kResolutionDpi || sheet.ydpi != kResolutionDpi) {
-    ReportJobError(job,
-                   "page raster at " + std::to_string(sheet.xdpi) + "x" +
-                       std::to_string(sheet.ydpi) + "dpi is not supported; send 600x600dpi",
-                   PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR);
-    return false;
-  }
+  const SheetRaster sheet{checked.width, checked.height, checked.dpi, checked.dpi, checked.colours};
   if (!raster->StartPage(sheet)) {
     ReportJobError(job, raster->error(), PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR);
     return false;

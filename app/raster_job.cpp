@@ -1,7 +1,5 @@
 #include "raster_job.h"
 
-#include <cups/raster.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -65,30 +63,6 @@ class RasterJob::Sink final : public host::ByteSink {
   bool recording_ = false;
   std::string error_;
 };
-
-bool SheetColorsOf(unsigned colorSpace, unsigned bitsPerColor, unsigned bitsPerPixel,
-                   SheetColors& out) noexcept {
-  if (bitsPerColor != 8) return false;
-  switch (colorSpace) {
-    case CUPS_CSPACE_W:
-    case CUPS_CSPACE_SW:
-      out = SheetColors::kWhite;
-      return bitsPerPixel == 8;
-    case CUPS_CSPACE_K:
-      out = SheetColors::kBlack;
-      return bitsPerPixel == 8;
-    case CUPS_CSPACE_RGB:
-    case CUPS_CSPACE_SRGB:
-    case CUPS_CSPACE_ADOBERGB:
-      out = SheetColors::kRgb;
-      return bitsPerPixel == 24;
-    case CUPS_CSPACE_CMYK:
-      out = SheetColors::kCmyk;
-      return bitsPerPixel == 32;
-    default:
-      return false;
-  }
-}
 
 namespace {
 

@@ -24,16 +24,12 @@
 #include "image/raster_image.h"
 #include "print/print_pipeline.h"
 #include "print/printable_area.h"
+#include "print/raster_page_check.h"
 
 namespace inkband::app {
 
 // How a client's page raster is laid out (8 bits per colour, chunky).
-enum class SheetColors {
-  kWhite,  // 1 byte, 0 black (W, sGray)
-  kBlack,  // 1 byte, 0 white (K)
-  kRgb,    // 3 bytes (RGB, sRGB, Adobe RGB)
-  kCmyk,   // 4 bytes, ink amounts
-};
+using SheetColors = host::RasterColours;
 
 struct SheetRaster {
   int width = 0;   // pixels
@@ -90,10 +86,5 @@ class RasterJob {
   std::vector<uint8_t> inverted_;
   std::string error_;
 };
-
-// The sheet colour layout of a CUPS/PWG raster colour space at 8 bits per
-// colour, or false for one the job cannot print.
-bool SheetColorsOf(unsigned colorSpace, unsigned bitsPerColor, unsigned bitsPerPixel,
-                   SheetColors& out) noexcept;
 
 }  // namespace inkband::app

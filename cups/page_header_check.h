@@ -1,8 +1,6 @@
-// The checks a CUPS raster page header passes before any of its rows is
-// read: a colour space the filter separates (W, sGray, RGB, sRGB), 8 bits per
-// colour, chunky order, a size within the largest sheet, bytes per line that
-// agree with the width and depth (computed without overflow), a resolution
-// the driver offers. Hostile headers are the usual way into raster filters.
+// A CUPS raster page header through the drivers' one page check
+// (print/raster_page_check.h), with what the filter takes: W, sGray, RGB or
+// sRGB at 600 or 300 dpi.
 #pragma once
 
 #include <cups/raster.h>
@@ -10,12 +8,6 @@
 #include "image/raster_image.h"
 
 namespace inkband::cups_driver {
-
-// The largest sheet the PPDs offer is 8.5 inches wide and, as a custom size,
-// 44 inches long; a little more is accepted for sizes rounded up by the
-// renderer.
-inline constexpr int kMaxSheetWidthInches = 9;
-inline constexpr int kMaxSheetHeightInches = 45;
 
 struct RasterPage {
   int width = 0;   // pixels of the whole sheet

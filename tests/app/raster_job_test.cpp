@@ -156,21 +156,6 @@ TEST(RasterJob, RefusesPagesItCannotPrint) {
   EXPECT_NE(oblong.error().find("square pixels"), std::string::npos);
 }
 
-TEST(SheetColorsOf, EightBitGreyRgbAndCmykOnly) {
-  SheetColors colors{};
-  EXPECT_TRUE(SheetColorsOf(CUPS_CSPACE_SW, 8, 8, colors));
-  EXPECT_EQ(colors, SheetColors::kWhite);
-  EXPECT_TRUE(SheetColorsOf(CUPS_CSPACE_K, 8, 8, colors));
-  EXPECT_EQ(colors, SheetColors::kBlack);
-  EXPECT_TRUE(SheetColorsOf(CUPS_CSPACE_SRGB, 8, 24, colors));
-  EXPECT_EQ(colors, SheetColors::kRgb);
-  EXPECT_TRUE(SheetColorsOf(CUPS_CSPACE_CMYK, 8, 32, colors));
-  EXPECT_FALSE(SheetColorsOf(CUPS_CSPACE_SRGB, 16, 48, colors));
-  EXPECT_FALSE(SheetColorsOf(CUPS_CSPACE_K, 1, 1, colors));
-  EXPECT_FALSE(SheetColorsOf(CUPS_CSPACE_SRGB, 8, 8, colors));  // header disagrees with itself
-  EXPECT_FALSE(SheetColorsOf(CUPS_CSPACE_CIELab, 8, 24, colors));
-}
-
 TEST(LooksLikeFormat, FirstBytesMustMatchTheClaim) {
   const uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   const uint8_t pdf[] = {'%', 'P', 'D', 'F', '-', '1'};

@@ -202,6 +202,12 @@ TEST(RasterFilter, HostileHeadersFailWithOneErrorAndLeaveTheNextJobAlone) {
          h.cupsBytesPerLine = (h.cupsWidth + 7) / 8;
        },
        "1 bits per colour"},
+      {"RGB at 8 bits per pixel",
+       [](auto& h) {
+         h.cupsBitsPerPixel = 8;
+         h.cupsBytesPerLine = h.cupsWidth;
+       },
+       "8 bits per pixel for 3 colour(s)"},
       {"banded", [](auto& h) { h.cupsColorOrder = CUPS_ORDER_BANDED; }, "colour order 1"},
       {"1200 dpi", [](auto& h) { h.HWResolution[0] = h.HWResolution[1] = 1200; }, "choose 600"},
       {"600x300 dpi", [](auto& h) { h.HWResolution[1] = 300; }, "choose 600 or 300 dpi"},
