@@ -142,6 +142,27 @@ void FillDriverData(int modelCode, pappl_pr_driver_data_t& data, ipp_t*& attrs) 
                "normal");
 }
 
+std::string VendorOptionLabels() {
+  auto line = [](const std::string& key, const std::string& label) {
+    return "\"" + key + "\" = \"" + label + "\";\n";
+  };
+  const std::string code = kQualityCodeAttribute;
+  std::string out = line(code, "Quality code") +
+                    line(code + "." + kQualityCodeAuto, "Auto (follows print quality)");
+  for (int16_t value : host::kQualityCodes) {
+    std::string label = "Code " + std::to_string(value);
+    for (host::QualityLevel level :
+         {host::QualityLevel::kDraft, host::QualityLevel::kNormal, host::QualityLevel::kHigh}) {
+      if (host::QualityCodeFor(level) == value) {
+        label += std::string(" (print-quality ") + host::QualityLevelName(level) + ")";
+      }
+    }
+    out += line(code + ".code-" + std::to_string(value), label);
+  }
+  out += line(kFourPlanesAttribute, "Four six-level planes (plain paper, quality code 0)");
+  return out;
+}
+
 std::string ModelInks(int modelCode) {
   std::string inks;
   const auto model = static_cast<int16_t>(modelCode);

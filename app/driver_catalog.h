@@ -21,6 +21,10 @@ std::optional<int> ModelOfDriver(const char* driverName);
 // and inkband-four-planes options, and the callbacks of this application.
 void FillDriverData(int modelCode, pappl_pr_driver_data_t& data, ipp_t*& attrs);
 
+// The web interface's labels of the vendor options and their values, as
+// PAPPL strings ("inkband-quality-code" = "Quality code"; ...).
+std::string VendorOptionLabels();
+
 // The inks a model prints with on any media and quality ("CMYKcmR"), in the
 // order the streams list them.
 std::string ModelInks(int modelCode);

@@ -117,6 +117,9 @@ pappl_system_t* SystemCallback(int numOptions, cups_option_t* options, void* con
   papplSystemAddMIMEFilter(system, "image/jpeg", kStreamFormat, PrintImage, nullptr);
   papplSystemSetMIMECallback(system, DocumentFormatOf, nullptr);
   papplSystemSetEventCallback(system, ExplainRefusedRaster, nullptr);
+  // PAPPL keeps the pointer for the life of the system.
+  static const std::string labels = VendorOptionLabels();
+  papplSystemAddStringsData(system, "/inkband-en.strings", "en", labels.c_str());
   papplSystemAddMIMEFilter(system, "application/octet-stream", kStreamFormat, RefuseUnknownFormat,
                            nullptr);
   // papplMainloop sets the footer (kFooter) once this returns.

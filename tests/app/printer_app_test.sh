@@ -120,6 +120,12 @@ print() { print_with "" "$@"; }
 # quality 10 as print() sends it).
 boxes() { "$STREAM_BOXES" "$WORK/out/$1/$2.prn" "${1#p}" 0 10; }
 
+# http_get PATH: the server's whole HTTP/1.0 answer (status line first).
+http_get() {
+  (exec 3<>"/dev/tcp/127.0.0.1/$PORT" &&
+    printf 'GET %s HTTP/1.0\r\nHost: localhost\r\n\r\n' "$1" >&3 && cat <&3)
+}
+
 job_message() { sed -n 's/.*job-state-message (textWithoutLanguage) = //p' "$WORK/last-ipptool.txt"; }
 job_reasons() { sed -n 's/.*job-state-reasons (.*) = //p' "$WORK/last-ipptool.txt"; }
 
@@ -212,11 +218,19 @@ JOBS
   fi
   local uri status
   uri=$(sed -n 's/.*printer-supply-info-uri (uri) = http:\/\/[^/]*//p' "$WORK/attrs.txt")
-  status=$(exec 3<>"/dev/tcp/127.0.0.1/$PORT" &&
-    printf 'GET %s HTTP/1.0\r\nHost: localhost\r\n\r\n' "$uri" >&3 && head -1 <&3)
+  status=$(http_get "$uri" | head -1)
   if [[ "$status" == *" 200 "* ]]; then pass "the supply page $uri answers"; else
     fail "the supply page '$uri' answers '$status'"
   fi
+  # The vendor options read as words on the defaults page.
+  local page label
+  page=$(http_get /p411/printing)
+  for label in "<th>Quality code:</th>" ">Auto (follows print quality)<" \
+    ">Code 10 (print-quality normal)<" "<th>Four six-level planes (plain paper, quality code 0):</th>"; do
+    if grep -qF "$label" <<<"$page"; then pass "the defaults page shows $label"; else
+      fail "the defaults page does not show $label"
+    fi
+  done
   # Identify-Printer reaches the driver, which writes the message to the log.
   if ipp "ipp://127.0.0.1:$PORT/ipp/print/p410" identify-printer-display.test &&
     grep -q "Identify-Printer (actions 0x1): Hello, World!" "$WORK/app.log"; then
