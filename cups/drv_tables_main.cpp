@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "config/job_format.h"
 #include "print/job_choices.h"
 #include "print/media_type_label.h"
 #include "print/print_choices.h"
@@ -21,6 +22,9 @@
 namespace {
 
 using namespace inkband::host;
+using inkband::FormatJob;
+using inkband::JobFormat;
+using inkband::JobFormatInput;
 
 // Points (1/72 inch) of a length in hundredths of a millimetre.
 double Points(int hundredthsMm) { return hundredthsMm * 72.0 / 2540.0; }
@@ -75,9 +79,9 @@ std::string MediaDefs() {
            MediaTypeKeyword(code) + "/" + MediaTypeLabel(code) + "\"\n";
   }
   out +=
-      "\n// Quality codes: cupsInteger1 1 says that cupsInteger0 holds the code;\n"
-      "// Automatic leaves the choice to cupsPrintQuality.\n"
-      "Option \"InkbandQuality/Print Quality Code\" PickOne AnySetup 10\n"
+      "\n// Quality codes: cupsInteger1 1 says that cupsInteger0 holds the code, which\n"
+      "// then decides whatever cupsPrintQuality says; Automatic leaves the choice to it.\n"
+      "Option \"InkbandQuality/Print Quality Code (overrides Print Quality)\" PickOne AnySetup 10\n"
       "  *Choice \"Auto/Automatic\" \"<</cupsInteger0 0/cupsInteger1 0>>setpagedevice\"\n";
   for (int16_t code : kQualityCodes) {
     const std::string c = std::to_string(code);
@@ -85,6 +89,16 @@ std::string MediaDefs() {
            "/cupsInteger1 1>>setpagedevice\"\n";
   }
   return out;
+}
+
+// Whether the four-plane override changes what a model prints on a media at
+// a quality code (it does on plain paper at quality code 0 only).
+bool FourPlanesChange(int16_t model, int16_t media, int16_t quality) {
+  JobFormatInput input{model, media, 0, quality, 600, 0, 0};
+  const JobFormat without = FormatJob(input);
+  input.fourPlaneOverride = 1;
+  const JobFormat with = FormatJob(input);
+  return with.planeCount != without.planeCount || with.bitsPerPixel != without.bitsPerPixel;
 }
 
 std::string ConstraintDefs(int16_t model) {
@@ -101,6 +115,26 @@ std::string ConstraintDefs(int16_t model) {
       const std::string m = "*MediaType " + MediaTypeKeyword(media);
       const std::string q = "*InkbandQuality Q" + std::to_string(quality);
       out += "UIConstraints \"" + m + " " + q + "\"\n";
+    }
+  }
+  // Four Six-Level Planes against every media type and quality code where
+  // it changes nothing (the filter says so in its log when asked anyway).
+  out += "// Where Four Six-Level Planes changes nothing.\n";
+  for (int16_t media : kMediaCodes) {
+    bool changes = false;
+    for (int16_t quality : kQualityCodes)
+      changes = changes || FourPlanesChange(model, media, quality);
+    if (!changes) {
+      out +=
+          "UIConstraints \"*InkbandFourPlanes True *MediaType " + MediaTypeKeyword(media) + "\"\n";
+    }
+  }
+  for (int16_t quality : kQualityCodes) {
+    bool changes = false;
+    for (int16_t media : kMediaCodes) changes = changes || FourPlanesChange(model, media, quality);
+    if (!changes) {
+      out += "UIConstraints \"*InkbandFourPlanes True *InkbandQuality Q" + std::to_string(quality) +
+             "\"\n";
     }
   }
   return out;

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "base/host_error.h"
+#include "config/job_format.h"
 #include "header_settings.h"
 #include "page_header_check.h"
+#include "print/print_choices.h"
 #include "print/printable_area.h"
 #include "raster_on_sheet.h"
 
@@ -82,6 +84,7 @@ class PageLoop {
       job_ = std::make_unique<host::PrintJob>(settings, out_, pipeline_);
       settings_ = settings;
       ++result_.jobs;
+      WarnOfIgnoredFourPlanes(settings);
     }
     const host::JobLayout& layout = job_->layout();
     const host::PrintableArea area = host::PrintableAreaInRaster(
@@ -152,6 +155,23 @@ class PageLoop {
     if (!job_) return;
     const std::unique_ptr<host::PrintJob> job = std::move(job_);
     job->Finish();
+  }
+
+  // The four-plane override changes plain paper at quality code 0 only;
+  // asked for elsewhere, the job prints as it would without it.
+  void WarnOfIgnoredFourPlanes(const host::JobSettings& settings) {
+    if (settings.Field(host::kFieldFourPlaneOverride) == 0) return;
+    JobFormatInput without = settings.FormatInput();
+    without.fourPlaneOverride = 0;
+    const JobFormat asked = FormatJob(settings.FormatInput());
+    const JobFormat plain = FormatJob(without);
+    if (asked.planeCount != plain.planeCount || asked.bitsPerPixel != plain.bitsPerPixel) return;
+    messages_.Line("WARNING: " + PageName() +
+                   ": Four Six-Level Planes is ignored: it applies to plain paper at quality "
+                   "code 0 only (this job: " +
+                   host::MediaTypeKeyword(settings.Field(host::kFieldMediaCode)) +
+                   ", quality code " + std::to_string(settings.Field(host::kFieldQualityCode)) +
+                   ")");
   }
 
   void Fail(const std::string& what) {

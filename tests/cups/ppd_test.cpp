@@ -37,7 +37,7 @@ TEST(Ppd, ConstraintsAreExactlyTheEmptyCellsOfEachModel) {
         forward.insert({c.choice1, c.choice2});
       else if (a == "InkbandQuality" && b == "MediaType")
         backward.insert({c.choice2, c.choice1});
-      else
+      else if (a != "InkbandFourPlanes" && b != "InkbandFourPlanes")  // the test below
         ADD_FAILURE() << "constraint between " << a << " and " << b;
     }
     std::set<Pair> empty;
@@ -86,6 +86,30 @@ TEST(Ppd, ChoicesAndSheetsAreTheOnesTheFilterAndThePrintableAreaKnow) {
     EXPECT_NEAR(size->width - size->right, margin, 0.01);
     EXPECT_NEAR(size->length - size->top, margin, 0.01);
     EXPECT_NEAR(size->width, sheet.widthHundredthsMm * 72.0 / 2540.0, 0.01);
+  }
+  ppdClose(ppd);
+}
+
+// libcups, marking the choices as a dialog does: Four Six-Level Planes
+// conflicts with every choice where it changes nothing, not with plain paper
+// or quality code 0 (nor Automatic, which may give 0).
+TEST(Ppd, FourPlanesConflictsWhereItChangesNothing) {
+  ppd_file_t* ppd = ppdOpenFile(PpdOf(411).c_str());
+  ASSERT_NE(ppd, nullptr);
+  struct Case {
+    const char* option;
+    const char* choice;
+    bool conflicts;
+  };
+  for (const Case& c : {Case{"MediaType", "stationery", false}, Case{"MediaType", "media-28", true},
+                        Case{"MediaType", "media-33", true}, Case{"InkbandQuality", "Q0", false},
+                        Case{"InkbandQuality", "Auto", false}, Case{"InkbandQuality", "Q10", true},
+                        Case{"InkbandQuality", "Q20", true}}) {
+    SCOPED_TRACE(std::string(c.option) + "=" + c.choice);
+    ppdMarkDefaults(ppd);
+    ppdMarkOption(ppd, "InkbandFourPlanes", "True");
+    ppdMarkOption(ppd, c.option, c.choice);
+    EXPECT_EQ(ppdConflicts(ppd) > 0, c.conflicts);
   }
   ppdClose(ppd);
 }

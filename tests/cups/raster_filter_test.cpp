@@ -139,6 +139,36 @@ TEST(RasterFilter, SettingsThatChangeBetweenPagesStartANewJob) {
   ExpectSound(rest, Settings(410, 0, 10, true), 2);
 }
 
+// The four-plane override is for plain paper at quality code 0; asked for
+// elsewhere the job prints as without it, and the log says so once.
+TEST(RasterFilter, FourPlanesAwayFromPlainPaperAtQualityZeroIsIgnoredWithAWarning) {
+  const RasterImage rgb = Field(400, 320, PixelFormat::kRgb);
+  struct Case {
+    const char* name;
+    unsigned media;
+    int qualityCode;
+    int warnings;
+    host::JobSettings printedAs;
+  };
+  host::JobSettings fourPlanes = Settings(410, 0, 0, false);
+  fourPlanes.SetField(host::kFieldFourPlaneOverride, 1);
+  for (const Case& c : {Case{"plain paper, code 0", 0, 0, 0, fourPlanes},
+                        Case{"plain paper, code 10", 0, 10, 1, Settings(410, 0, 10, false)},
+                        Case{"media 28, code 0", 28, 0, 1, Settings(410, 28, 0, false)}}) {
+    SCOPED_TRACE(c.name);
+    cups_page_header2_t h = HeaderFor(rgb);
+    h.cupsMediaType = c.media;
+    h.cupsInteger[0] = static_cast<unsigned>(c.qualityCode);
+    h.cupsInteger[1] = 1;
+    h.cupsInteger[2] = 1;
+    const InProcessRun run = FilterBytes(WriteRaster({{h, &rgb}, {h, &rgb}}));
+    EXPECT_EQ(run.result.status, 0) << run.messages.Errors();
+    EXPECT_EQ(run.messages.Count("WARNING: page 1: Four Six-Level Planes is ignored"), c.warnings);
+    EXPECT_EQ(run.messages.Count("WARNING: "), c.warnings);
+    ExpectSound(run.stream, c.printedAs, 2);
+  }
+}
+
 struct HostileCase {
   const char* name;
   std::function<void(cups_page_header2_t&)> change;
