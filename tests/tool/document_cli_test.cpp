@@ -1,6 +1,6 @@
 // `inkband print` on documents: the pages a page list selects, the message
-// when Ghostscript is missing or refuses the document, and memory that stays
-// flat in the page count.
+// when Ghostscript is missing or refuses the document, memory that stays
+// flat in the page count, and the paper they print on by default.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -142,6 +142,34 @@ TEST_F(DocumentCli, MemoryIsFlatInThePageCount) {
   ASSERT_EQ(hundred.status, 0) << hundred.err;
   EXPECT_EQ(SquaresPrinted().size(), 100u);
   EXPECT_LT(hundred.peakKb, few.peakKb + 4096) << "four pages " << few.peakKb << " KB";
+}
+
+// Without --paper the system's paper is used (PAPERSIZE, else the file
+// PAPERCONF names, as /etc/papersize), A4 when nothing is set or the printer
+// does not take it.
+TEST_F(DocumentCli, TheDefaultPaperIsTheSystems) {
+  std::ofstream(At("papersize")) << "letter\n";
+  const std::string conf = "PAPERCONF='" + At("papersize").string() + "' ";
+  const std::string none = "PAPERCONF='" + At("none").string() + "' ";
+  struct Case {
+    std::string environment;
+    const char* paper;
+  } cases[] = {
+      {none + "PAPERSIZE=a5", "A5 (148 x 210 mm)"},
+      {none + "PAPERSIZE=a6", "custom 105 x 148 mm"},
+      {conf, "Letter (215.9 x 279.4 mm)"},
+      {conf + "PAPERSIZE=legal", "Legal (215.9 x 355.6 mm)"},
+      {none, "A4 (210 x 297 mm)"},
+      {none + "PAPERSIZE=a3", "A4 (210 x 297 mm)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.environment);
+    const ShellRun run =
+        RunShell(dir_, "env -u PAPERSIZE " + c.environment + " '" + std::string(INKBAND_TOOL) +
+                           "' print --test-page --grey -o '" + At("out.prn").string() + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find(std::string("for ") + c.paper + " at"), std::string::npos) << run.err;
+  }
 }
 
 }  // namespace

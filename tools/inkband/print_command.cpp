@@ -27,6 +27,7 @@
 #include "print/image_placement.h"
 #include "print/sheet_size_names.h"
 #include "progress_bar.h"
+#include "system_paper.h"
 #include "temporary_files.h"
 
 namespace inkband::tool {
@@ -49,6 +50,7 @@ std::function<std::string(const std::string&)> AcceptedBy(Parse parse) {
 }  // namespace
 
 void AddPrintCommand(CLI::App& app, PrintOptions& o) {
+  o.paper = SystemPaper();
   CLI::App* print =
       app.add_subcommand("print",
                          "Print PDF and PostScript documents and images to a printer command "
@@ -86,8 +88,9 @@ void AddPrintCommand(CLI::App& app, PrintOptions& o) {
   print
       ->add_option("--paper", o.paper,
                    "Paper size: " + host::SheetSizeLabels() +
-                       ", or a custom WxHmm or WxHin; an image larger than its printable area "
-                       "is refused unless --fit or --crop is given")
+                       ", or a custom WxHmm or WxHin (default: the system's paper, from "
+                       "PAPERSIZE or /etc/papersize, else A4); an image larger than its "
+                       "printable area is refused unless --fit or --crop is given")
       ->check(AcceptedBy([](const std::string& text) { host::ParseSheetSize(text); }))
       ->capture_default_str();
   CLI::Option* natural = print->add_flag(

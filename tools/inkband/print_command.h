@@ -15,7 +15,7 @@ namespace inkband::tool {
 struct PrintOptions {
   std::vector<std::string> images;
   std::string output;
-  std::string paper = "A4";
+  std::string paper;  // the system's paper (system_paper.h) unless given
   bool naturalSize = false;
   double imageDpi = 0;  // 0: not given
   bool fit = false;
