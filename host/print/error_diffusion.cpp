@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 #include "print/black_white_rows.h"
@@ -89,12 +90,41 @@ template <int Top, bool First, bool Last>
 // The rows of Chains planes at once: their error chains are independent, so
 // interleaving them lets the processor overlap each pixel's dependent steps
 // (level search, error, share of the next pixel) across the planes.
+//
+// Coverage 0 takes level 0 and makes no error whatever error reaches it, so
+// pixels before the first inked pixel of every chain (in scan order) leave
+// the running error at zero and write zeros, and from the second pixel after
+// the last inked one on everything is zero too. Only the span between is
+// run; the rest of the row gets the zeros the loop would have written.
 template <int Top, bool LeftToRight, int Chains>
 void RowLoopFor(const ErrorDiffusion::RowState* states) {
   constexpr int step = LeftToRight ? 1 : -1;
   const int width = states[0].width;
   const int first = LeftToRight ? 0 : width - 1;
   const int last = LeftToRight ? width - 1 : 0;
+  if (width <= 0) return;
+  // The inked span [lo, hi] of all chains, in pixel order.
+  int lo = width, hi = -1;
+  for (int c = 0; c < Chains; ++c) {
+    const uint8_t* coverage = states[c].coverage;
+    int l = 0;
+    while (l < lo && coverage[l] == 0) ++l;
+    lo = l;
+    int h = width - 1;
+    while (h > hi && coverage[h] == 0) --h;
+    hi = h;
+  }
+  const size_t pixels = static_cast<size_t>(width);
+  const size_t before = hi < lo ? pixels : static_cast<size_t>(lo);
+  const size_t after = hi < lo ? 0 : pixels - static_cast<size_t>(hi) - 1;
+  for (int c = 0; c < Chains; ++c) {
+    std::memset(states[c].next, 0, (pixels + 2) * sizeof(int32_t));
+    std::memset(states[c].levels, 0, before);
+    std::memset(states[c].levels + (pixels - after), 0, after);
+  }
+  if (hi < lo) return;
+  const int from = LeftToRight ? lo : hi;
+  const int to = LeftToRight ? hi : lo;
   // Local copies: the compiler keeps them in registers, as the row's
   // pointers could otherwise alias them.
   Levels<Top> l;
@@ -102,26 +132,45 @@ void RowLoopFor(const ErrorDiffusion::RowState* states) {
   std::copy(states[0].levelValue, states[0].levelValue + Top + 1, l.value);
   int32_t carry[static_cast<size_t>(Chains)] = {}, prev[static_cast<size_t>(Chains)] = {},
           here[static_cast<size_t>(Chains)] = {};
-  if (width == 1) {
+  if (from == to) {
     for (int c = 0; c < Chains; ++c) {
-      Pixel<Top, true, true>(states[c], l, first, step, carry[c], prev[c], here[c]);
+      if (from == first && from == last) {
+        Pixel<Top, true, true>(states[c], l, from, step, carry[c], prev[c], here[c]);
+      } else if (from == first) {
+        Pixel<Top, true, false>(states[c], l, from, step, carry[c], prev[c], here[c]);
+      } else if (from == last) {
+        Pixel<Top, false, true>(states[c], l, from, step, carry[c], prev[c], here[c]);
+      } else {
+        Pixel<Top, false, false>(states[c], l, from, step, carry[c], prev[c], here[c]);
+      }
     }
   } else {
     for (int c = 0; c < Chains; ++c) {
-      Pixel<Top, true, false>(states[c], l, first, step, carry[c], prev[c], here[c]);
+      if (from == first) {
+        Pixel<Top, true, false>(states[c], l, from, step, carry[c], prev[c], here[c]);
+      } else {
+        Pixel<Top, false, false>(states[c], l, from, step, carry[c], prev[c], here[c]);
+      }
     }
-    for (int x = first + step; x != last; x += step) {
+    for (int x = from + step; x != to; x += step) {
       for (int c = 0; c < Chains; ++c) {
         Pixel<Top, false, false>(states[c], l, x, step, carry[c], prev[c], here[c]);
       }
     }
     for (int c = 0; c < Chains; ++c) {
-      Pixel<Top, false, true>(states[c], l, last, step, carry[c], prev[c], here[c]);
+      if (to == last) {
+        Pixel<Top, false, true>(states[c], l, to, step, carry[c], prev[c], here[c]);
+      } else {
+        Pixel<Top, false, false>(states[c], l, to, step, carry[c], prev[c], here[c]);
+      }
     }
   }
+  // What is still owed to the next row: the cells of the span's last pixel
+  // and of the one after it (a guard cell at the row's end), as the zero
+  // pixels after the span would pass it on.
   for (int c = 0; c < Chains; ++c) {
-    states[c].next[last + 1] = prev[c];
-    states[c].next[last + 1 + step] = here[c];
+    states[c].next[to + 1] = prev[c];
+    states[c].next[to + 1 + step] = here[c];
   }
 }
 

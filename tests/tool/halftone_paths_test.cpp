@@ -23,8 +23,9 @@ using reference::ReferenceDiffusion;
 using reference::ReferencePackPixels;
 
 // A row of coverage of one of several kinds: uniform noise, smooth tone with
-// grain, solid and blank stretches, only 0 and 255, and extreme values that
-// push the carried error far.
+// grain, solid and blank stretches, only 0 and 255, extreme values that
+// push the carried error far, and ink between blank margins, at one end
+// only or in a single pixel (the blank ends the loops pass over).
 std::vector<uint8_t> CoverageRow(std::mt19937& rng, int width, int kind) {
   std::vector<uint8_t> row(static_cast<size_t>(width));
   std::uniform_int_distribution<int> byte(0, 255), coin(0, 1), small(0, 9);
@@ -43,6 +44,15 @@ std::vector<uint8_t> CoverageRow(std::mt19937& rng, int width, int kind) {
         break;
       case 3:
         v = coin(rng) ? 255 : 0;
+        break;
+      case 5:  // blank margins on both sides of grain
+        v = x >= width / 3 && x < 2 * width / 3 ? std::clamp(base + small(rng), 1, 254) : 0;
+        break;
+      case 6:  // ink at the left end only
+        v = x <= width / 4 ? byte(rng) : 0;
+        break;
+      case 7:  // one inked pixel on a blank row
+        v = x == base % width ? std::max(base, 1) : 0;
         break;
       default:
         v = coin(rng) ? 254 : 1;
@@ -68,7 +78,7 @@ TEST(HalftonePaths, DiffusionGivesTheReferenceDotsForEveryLevelCount) {
         slow.Start(width, levels);
         std::vector<uint8_t> a(static_cast<size_t>(width)), b(static_cast<size_t>(width));
         for (int y = 0; y < 40; ++y) {
-          const std::vector<uint8_t> row = CoverageRow(rng, width, (y / 3 + page) % 5);
+          const std::vector<uint8_t> row = CoverageRow(rng, width, (y / 3 + page) % 8);
           fast.Row(row.data(), a.data());
           slow.Row(row.data(), b.data());
           ASSERT_EQ(a, b) << "row " << y << " page " << page;
@@ -99,7 +109,9 @@ TEST(HalftonePaths, PlanesDiffusedTogetherGiveEachPlanesReferenceDots) {
       const uint8_t* from[kPlanes];
       uint8_t* to[kPlanes];
       for (size_t p = 0; p < kPlanes; ++p) {
-        rows[p] = CoverageRow(rng, width, (y + static_cast<int>(p)) % 4 == 0 ? 3 : 1);
+        // Kinds that differ between the planes of a loop: their blank ends too.
+        const int kinds[] = {3, 1, 5, 6, 1, 7};
+        rows[p] = CoverageRow(rng, width, kinds[(y + static_cast<int>(p)) % 6]);
         a[p].assign(static_cast<size_t>(width), 0);
         b[p].assign(static_cast<size_t>(width), 0);
         from[p] = rows[p].data();
