@@ -288,6 +288,27 @@ compare() {
   note "$line"
 }
 
+# target LABEL NAME LIMIT [LABEL1]: the ratio of command LABEL1 (default the
+# first) of comparison NAME to its last command, against LIMIT (or "report").
+targets=""
+target() {
+  local label=$1 name=$2 limit=$3 first=${4:-} row=1 a b ratio verdict
+  if [ -n "$first" ]; then
+    row=$(awk -F, -v l="$first" 'NR > 1 && $1 == l { print NR - 1; exit }' "$name.csv")
+  fi
+  a=$(csv_mean "$name.csv" "$row")
+  b=$(csv_mean "$name.csv" "$(($(wc -l <"$name.csv") - 1))")
+  ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", a / b }')
+  if [ "$limit" = report ]; then
+    verdict="(no target)"
+  elif awk -v r="$ratio" -v l="$limit" 'BEGIN { exit !(r <= l) }'; then
+    verdict="met (<= $limit)"
+  else
+    verdict="NOT met (<= $limit)"
+  fi
+  targets+=$(printf '%-46s %6sx  %s' "$label" "$ratio" "$verdict")$'\n'
+}
+
 # Peak resident set size in MB of one command.
 peak_mb() {
   /usr/bin/time -f '%M' -o peak.txt bash -c "$1" >/dev/null 2>&1
@@ -317,6 +338,73 @@ done
 compare photo-threads \
   inkband-default "$INKBAND print photo.ppm -o photo.ink ${print_args[photo]} -q" \
   inkband-1-thread "$INKBAND print photo.ppm -o photo.ink ${print_args[photo]} -q --threads 1"
+target "default threads / --threads 1, photo" photo-threads 0.25
+
+# --- The routes the targets name ---------------------------------------------
+# Two more documents: CUPS's own test page and twenty text pages. Each page
+# kind goes (1) through a pipe into the tool against Ghostscript + rastertohp,
+# (2) as a whole A4 sheet into `inkband print --fit` against `--crop`, and
+# (3) through cupsfilter with our PPD against cupsfilter with rastertohp's.
+cp /usr/share/cups/data/default-testpage.pdf testpage.pdf
+if [ ! -s text20.pdf ]; then
+  "${gs_base[@]}" -sDEVICE=pdfwrite -sOutputFile=text20.pdf $(printf 'text.pdf %.0s' $(seq 20))
+fi
+pipe_dev[testpage]=ppmraw
+pipe_dev[text20]=pbmraw
+print_args[testpage]=${print_args[photo]}
+print_args[text20]=${print_args[text]}
+render_ras[testpage]="$gs_cmd $cups_dev -dcupsColorSpace=8 -dcupsColorOrder=1 -sOutputFile=testpage.ras testpage.pdf"
+render_ras[text20]="$gs_cmd $cups_dev -dcupsColorSpace=3 -dcupsColorOrder=0 -sOutputFile=text20.ras text20.pdf"
+sheet="-sPAPERSIZE=a4 -dFIXEDMEDIA -dPDFFitPage"
+declare -A cups_ours cups_theirs
+cups_ours[photo]="-o MediaType=media-16 -o cupsPrintQuality=High"
+cups_ours[testpage]="-o MediaType=media-16 -o cupsPrintQuality=High"
+cups_ours[text]="-o ColorModel=Gray -o cupsPrintQuality=Draft"
+cups_ours[text20]="-o ColorModel=Gray -o cupsPrintQuality=Draft"
+cups_theirs[photo]="" cups_theirs[testpage]=""
+cups_theirs[text]="-o ColorModel=Gray" cups_theirs[text20]="-o ColorModel=Gray"
+# cupsfilter runs the filters of a server folder of its own: the system's,
+# with this build's rastertoinkband.
+FILTER=${FILTER:-$(dirname "$INKBAND")/rastertoinkband}
+PPD_DIR=${PPD_DIR:-$(dirname "$INKBAND")/../cups/ppd}
+system_bin=$(cups-config --serverbin 2>/dev/null || echo /usr/lib/cups)
+rm -rf serverbin && mkdir -p serverbin/filter
+for entry in "$system_bin"/*; do [ "${entry##*/}" = filter ] || ln -s "$entry" serverbin/; done
+for f in "$system_bin"/filter/*; do [ "${f##*/}" = rastertoinkband ] || ln -s "$f" serverbin/filter/; done
+cp "$FILTER" serverbin/filter/rastertoinkband
+printf 'ServerBin %s\n' "$WORK/serverbin" >cups-files.conf
+cupsfilter_cmd() { # ppd options pdf out
+  echo "cupsfilter -c $WORK/cups-files.conf -p $1 -m printer/foo $2 -e $3 >$4 2>/dev/null"
+}
+for page in text testpage text20; do
+  eval "${render_ras[$page]}" 2>/dev/null
+  if [ "$page" != text ]; then
+    compare "$page-whole" \
+      inkband-pipe "$(ink_pipe $page)" \
+      cups "${render_ras[$page]} 2>/dev/null && $(cups_filter $page)"
+  fi
+  target "CLI / Ghostscript + rastertohp, $page" "$page-whole" 0.8 inkband-pipe
+done
+target "CLI / Ghostscript + rastertohp, photo" photo-whole 0.5 inkband-pipe
+for page in photo text testpage text20; do
+  compare "$page-fit" \
+    fit "$gs_cmd -sDEVICE=${pipe_dev[$page]} $sheet -sOutputFile=- $page.pdf | $INKBAND print - --fit -o $page-fit.ink ${print_args[$page]} -q" \
+    crop "$gs_cmd -sDEVICE=${pipe_dev[$page]} $sheet -sOutputFile=- $page.pdf | $INKBAND print - --crop -o $page-crop.ink ${print_args[$page]} -q"
+  target "--fit / --crop, $page" "$page-fit" 1.3
+done
+if [ -x "$FILTER" ] && [ -s "$PPD_DIR/inkb410.ppd" ]; then
+  for page in photo text testpage text20; do
+    compare "$page-cups-route" \
+      cupsfilter-inkband "$(cupsfilter_cmd "$PPD_DIR/inkb410.ppd" "${cups_ours[$page]}" $page.pdf $page-route.ink)" \
+      cupsfilter-rastertohp "$(cupsfilter_cmd "$WORK/deskjet.ppd" "${cups_theirs[$page]}" $page.pdf $page-route.pcl)"
+    limit=0.5
+    [ "$page" = text20 ] && limit=0.8
+    [ "$page" = text ] && limit=report
+    target "CUPS route / rastertohp's, $page" "$page-cups-route" "$limit"
+  done
+else
+  note "CUPS route: $FILTER or $PPD_DIR/inkb410.ppd missing (build the release preset)"
+fi
 note ""
 note "peak memory (MB, largest process of each pipeline):"
 for page in photo text; do
@@ -338,5 +426,8 @@ if [ "$quick" -eq 0 ]; then
   rm -f one.ink many.ink
 fi
 
+note ""
+note "targets (ratio of means in one hyperfine run):"
+printf '%s' "$targets" | tee -a "$summary"
 note ""
 note "tables: $WORK/*.md"
