@@ -14,6 +14,7 @@
 #include "driver_catalog.h"
 #include "image_filter.h"
 #include "job_callbacks.h"
+#include "job_messages_page.h"
 #include "media_type_names.h"
 #include "pdf_filter.h"
 #include "print/halftone_pool.h"
@@ -68,6 +69,7 @@ void LimitActiveJobs(pappl_printer_t* printer, void* context) {
   (void)context;
   papplPrinterSetMaxActiveJobs(printer, 1);
   ReportSupplies(printer);
+  AddJobMessagesPage(printer);
 }
 
 pappl_system_t* SystemCallback(int numOptions, cups_option_t* options, void* context) {

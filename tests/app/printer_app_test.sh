@@ -280,6 +280,14 @@ case_errors() {
   next_job_prints p413 413
   expect_aborted "unknown media type" "media-type 'media-99' is not supported" \
     document-unprintable-error p413 "$WORK/pic.png" image/png unknown-media 8 -d media-type=media-99
+  # PAPPL's job list says only "Aborted"; the printer's job messages page,
+  # linked from its page, says why.
+  if http_get /p413/messages | grep -q "<td>unknown-media</td><td>Aborted</td><td>media-type .*media-99.* is not supported" &&
+    http_get /p413 | grep -q 'href="/p413/messages"'; then
+    pass "the job messages page gives the aborted job's reason"
+  else
+    fail "the job messages page does not give the aborted job's reason"
+  fi
   next_job_prints p413 413
   head -c 3000 /dev/urandom >"$WORK/noise.bin"
   echo "not a PDF at all" >"$WORK/text.txt"
