@@ -8,6 +8,7 @@
 #include "encode/dot_pack.h"
 #include "encode/packbits.h"
 #include "encode/span_trim.h"
+#include "job/record_order.h"
 
 namespace inkband::fuzzing {
 
@@ -164,11 +165,14 @@ void DropOrphans(Model& model) {
 
 void Receive(Model& model, const OutputList* list, long step) {
   if (list == nullptr) Fail("no list handed back", step);
-  for (uint16_t i = 0; i < list->count; ++i) {
-    const OutputChunk& chunk = list->entries[i];
-    if (chunk.length > 32768) Fail("a chunk longer than a buffer", step);
-    if (chunk.length != 0 && chunk.bytes == nullptr) Fail("a chunk without an address", step);
-    model.stream.insert(model.stream.end(), chunk.bytes, chunk.bytes + chunk.length);
+  // The records' fields are little-endian on every machine.
+  for (uint16_t i = 0; i < HostOrder(list->count); ++i) {
+    const OutputChunk& chunk = HostOrder(list->entries)[i];
+    const uint16_t length = HostOrder(chunk.length);
+    const uint8_t* bytes = HostOrder(chunk.bytes);
+    if (length > 32768) Fail("a chunk longer than a buffer", step);
+    if (length != 0 && bytes == nullptr) Fail("a chunk without an address", step);
+    model.stream.insert(model.stream.end(), bytes, bytes + length);
   }
 }
 

@@ -40,6 +40,7 @@
 #include "call_model.h"
 #include "call_stream_check.h"
 #include "inkband/output.h"
+#include "job/record_order.h"
 #include "support/instrumented_blocks.h"
 
 namespace {
@@ -492,7 +493,8 @@ class Host {
     OutputList* const kUntouched = reinterpret_cast<OutputList*>(uintptr_t{0x5a5a5a50});
     OutputList* list = kUntouched;
     const Snapshot snap = Mark();
-    const uint16_t r = OutputProduceTwo(&handle_, &line->record, &list);
+    const LineInput record = inkband::HostLine(line->record);
+    const uint16_t r = OutputProduceTwo(&handle_, &record, &list);
     if (!Accepts(kProduce)) {
       Expect(r, OUTPUT_REFUSED, "OutputProduceTwo out of sequence");
       if (list != kUntouched) Fail("a refused call wrote its list variable", step_);
@@ -613,7 +615,7 @@ class Host {
     if (out == kUntouched || out == nullptr) Fail("a page end handed back nothing", step_);
     const OutputList* list = nullptr;
     if constexpr (std::is_same_v<Out, OutputResult>) {
-      list = out->list;
+      list = inkband::HostOrder(out->list);
     } else {
       list = out;
     }
@@ -621,13 +623,17 @@ class Host {
     Commit(event);
     if (RefusedSince(snap)) {
       Expect(r, OUTPUT_NO_MEMORY, name);
-      if (list == nullptr || list->count != 0) Fail("a failed page end listed bytes", step_);
+      if (list == nullptr || inkband::HostOrder(list->count) != 0) {
+        Fail("a failed page end listed bytes", step_);
+      }
       if (page != nullptr) page->orphaned = true;
       return;
     }
     Expect(r, OUTPUT_OK, name);
     if (page == nullptr) {
-      if (list == nullptr || list->count != 0) Fail("a page end without lines listed bytes", step_);
+      if (list == nullptr || inkband::HostOrder(list->count) != 0) {
+        Fail("a page end without lines listed bytes", step_);
+      }
       return;
     }
     Receive(model_, list, step_);

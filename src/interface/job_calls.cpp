@@ -8,6 +8,7 @@
 #include "interface/call_state.h"
 #include "job/memory_block.h"
 #include "job/output_context.h"
+#include "job/record_order.h"
 #include "stream/command_chain.h"
 
 namespace inkband {
@@ -53,8 +54,12 @@ void ReleaseOpenBlocks(OutputContext* context) noexcept {
   context->listCapacity = 0;
   if (context->result != nullptr) {
     context->resultAddr = BlockLock(context->result);
-    BlockFree(&context->resultAddr->listBlock);
-    BlockFree(&context->resultAddr->chunkBlock);
+    void* listBlock = HostOrder(context->resultAddr->listBlock);
+    void* chunkBlock = HostOrder(context->resultAddr->chunkBlock);
+    BlockFree(&listBlock);
+    BlockFree(&chunkBlock);
+    context->resultAddr->listBlock = nullptr;
+    context->resultAddr->chunkBlock = nullptr;
     BlockUnlock(context->result);
   }
   BlockFree(&context->result);
@@ -71,9 +76,9 @@ bool AllocateOpenBlocks(OutputContext* context) noexcept {
   context->result = BlockAllocRecord<OutputResult>();
   if (context->result == nullptr) return false;
   context->resultAddr = BlockLock(context->result);
-  context->resultAddr->listBlock = BlockAllocRecord<OutputList>();
+  context->resultAddr->listBlock = HostOrder(BlockAllocRecord<OutputList>());
   if (context->resultAddr->listBlock == nullptr) return false;
-  context->resultAddr->chunkBlock = BlockAllocRecord<OutputChunk>();
+  context->resultAddr->chunkBlock = HostOrder(BlockAllocRecord<OutputChunk>());
   if (context->resultAddr->chunkBlock == nullptr) return false;
   // Room for kListEntries chunks at the host's address width.
   context->listArray = static_cast<OutputChunk*>(
@@ -114,9 +119,9 @@ uint16_t SetUpJob(OutputContext* context, const uint8_t* settings, int16_t model
 
   // The job's OutputList: one entry, the spare chunk, until a call fills it.
   OutputResult* result = BlockLock(context->result);
-  OutputList* list = static_cast<OutputList*>(result->listBlock);
-  result->list = list;
-  list->count = 1;
+  result->list = static_cast<OutputList*>(result->listBlock);
+  OutputList* list = HostOrder(result->list);
+  list->count = HostOrder<uint16_t>(1);
   list->entries = static_cast<OutputChunk*>(result->chunkBlock);
   BlockUnlock(context->result);
 

@@ -8,6 +8,7 @@
 #include "interface/call_state.h"
 #include "job/memory_block.h"
 #include "job/output_context.h"
+#include "job/record_order.h"
 #include "stream/band_flush.h"
 #include "stream/command_chain.h"
 #include "stream/line_intake.h"
@@ -32,7 +33,7 @@ OutputList* PrepareOutput(OutputContext* context) noexcept {
   OutputResult* result = context->resultAddr;
   result->list = static_cast<OutputList*>(result->listBlock);
   result->chunk = static_cast<OutputChunk*>(result->chunkBlock);
-  return result->list;
+  return static_cast<OutputList*>(HostOrder(result->listBlock));
 }
 
 uint16_t StartPage(OutputHandle* handle, const void* settings) noexcept {
@@ -79,7 +80,7 @@ uint16_t ProduceLine(OutputHandle* handle, const LineInput* line, OutputList** l
     return OUTPUT_REFUSED;
   }
   OutputList* list = PrepareOutput(context);
-  const uint16_t status = TakeLine(context, *line, list);
+  const uint16_t status = TakeLine(context, NativeLine(*line, context->planeCount), list);
   if (status != OUTPUT_OK) {
     // Whatever the chain keeps has not been listed yet.
     list->count = 0;
@@ -99,7 +100,7 @@ uint16_t Acknowledge(OutputHandle* handle) noexcept {
   // OutputProduce, which hands out no list. Clearing the count marks the
   // acknowledged list as spent.
   OutputResult* result = BlockLock(context->result);
-  auto* list = static_cast<OutputList*>(result->listBlock);
+  auto* list = static_cast<OutputList*>(HostOrder(result->listBlock));
   const bool unlisted = list->count == 0 && context->bandChain.write != context->bandChain.start;
   if (!unlisted) ResetChain(context);
   list->count = 0;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "job/memory_block.h"
+#include "job/record_order.h"
 #include "stream/command_chain.h"
 #include "stream/printer_commands.h"
 
@@ -69,7 +70,7 @@ ChainNode* FlushBand(OutputContext* context, ChainNode* current) noexcept {
 
 uint16_t FinishPage(OutputContext* context) noexcept {
   OutputResult* result = BlockLock(context->result);
-  auto* list = static_cast<OutputList*>(result->listBlock);
+  auto* list = static_cast<OutputList*>(HostOrder(result->listBlock));
   list->count = 0;
   uint16_t status = OUTPUT_OK;
   if (context->bandPos != 0 && FlushBand(context, ChainLast(context)) == nullptr) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "job/memory_block.h"
+#include "job/record_order.h"
 
 namespace inkband {
 namespace {
@@ -29,8 +30,8 @@ bool ListRoomFor(OutputContext* context, int32_t links) noexcept {
   std::memcpy(grown, context->listArray, static_cast<size_t>(capacity) * sizeof(OutputChunk));
   OutputResult* result = context->resultAddr;
   if (result != nullptr && result->listBlock != nullptr) {
-    auto* list = static_cast<OutputList*>(result->listBlock);
-    if (list->entries == context->listArray) list->entries = grown;
+    auto* list = static_cast<OutputList*>(HostOrder(result->listBlock));
+    if (list->entries == HostOrder(context->listArray)) list->entries = HostOrder(grown);
   }
   BlockFree(&context->listArray);
   context->listArray = grown;
@@ -133,13 +134,13 @@ void FillOutputList(OutputContext* context, OutputList* list) noexcept {
   uint16_t count = 0;
   if (context->bandChain.write != context->bandChain.start) {
     for (const ChainNode* link = &context->bandChain; link != nullptr; link = link->next) {
-      entries[count].bytes = link->start;
-      entries[count].length = static_cast<uint16_t>(link->write - link->start);
+      entries[count].bytes = HostOrder(link->start);
+      entries[count].length = HostOrder(static_cast<uint16_t>(link->write - link->start));
       ++count;
     }
   }
-  list->count = count;
-  list->entries = entries;
+  list->count = HostOrder(count);
+  list->entries = HostOrder(entries);
   BlockUnlock(context->listArray);
 }
 

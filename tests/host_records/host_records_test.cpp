@@ -1,9 +1,11 @@
 // The records that cross to the host, handled the way a host written against
 // the byte layout handles them: fields written and read as little-endian
 // bytes at fixed offsets, addresses one pointer wide (4 bytes on 32-bit
-// targets), the OutputList's entries address unaligned at offset 2. Nothing
-// here reads a record through its C declaration except to hand the bytes to
-// the library, so a change of layout, padding or byte order shows.
+// targets), the OutputList's entries address unaligned at offset 2, on a
+// big-endian machine as on a little-endian one. Nothing here reads a record
+// through its C declaration except to hand the bytes to the library and to
+// check that the declaration's fields hold those little-endian values
+// (HostOrder), so a change of layout, padding or byte order shows.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -13,9 +15,12 @@
 #include <vector>
 
 #include "inkband/output.h"
+#include "job/record_order.h"
 #include "support/test_host.h"
 
 namespace {
+
+using inkband::HostOrder;
 
 constexpr size_t kAddr = sizeof(void*);
 constexpr size_t kChunkSize = kAddr + 2;
@@ -101,9 +106,9 @@ TEST(HostRecordLayout, EveryFieldAtItsHostOffset) {
     std::vector<uint8_t> host = HostBytes(fields, sizeof(OutputChunk));
     OutputChunk chunk;
     std::memcpy(&chunk, host.data(), sizeof chunk);
-    EXPECT_EQ(Value(chunk.bytes), buf.a);
-    EXPECT_EQ(Value(chunk.length), 0xbeef);
-    OutputChunk made{buf.a, 0xbeef};
+    EXPECT_EQ(HostOrder(Value(chunk.bytes)), buf.a);
+    EXPECT_EQ(HostOrder(Value(chunk.length)), 0xbeef);
+    OutputChunk made{HostOrder(buf.a), HostOrder(uint16_t{0xbeef})};
     EXPECT_EQ(std::memcmp(&made, host.data(), host.size()), 0);
   }
   {
@@ -111,9 +116,9 @@ TEST(HostRecordLayout, EveryFieldAtItsHostOffset) {
     std::vector<uint8_t> host = HostBytes(fields, sizeof(OutputList));
     OutputList list;
     std::memcpy(&list, host.data(), sizeof list);
-    EXPECT_EQ(Value(list.count), 0x1234);
-    EXPECT_EQ(Value(list.entries), reinterpret_cast<OutputChunk*>(buf.b));
-    OutputList made{0x1234, reinterpret_cast<OutputChunk*>(buf.b)};
+    EXPECT_EQ(HostOrder(Value(list.count)), 0x1234);
+    EXPECT_EQ(HostOrder(Value(list.entries)), reinterpret_cast<OutputChunk*>(buf.b));
+    OutputList made{HostOrder(uint16_t{0x1234}), HostOrder(reinterpret_cast<OutputChunk*>(buf.b))};
     EXPECT_EQ(std::memcmp(&made, host.data(), host.size()), 0);
   }
   {
@@ -124,10 +129,10 @@ TEST(HostRecordLayout, EveryFieldAtItsHostOffset) {
     std::vector<uint8_t> host = HostBytes(fields, sizeof(OutputResult));
     OutputResult result;
     std::memcpy(&result, host.data(), sizeof result);
-    EXPECT_EQ(static_cast<void*>(Value(result.list)), buf.a);
-    EXPECT_EQ(static_cast<void*>(Value(result.chunk)), buf.b);
-    EXPECT_EQ(Value(result.listBlock), buf.c);
-    EXPECT_EQ(Value(result.chunkBlock), buf.d);
+    EXPECT_EQ(static_cast<void*>(HostOrder(Value(result.list))), buf.a);
+    EXPECT_EQ(static_cast<void*>(HostOrder(Value(result.chunk))), buf.b);
+    EXPECT_EQ(HostOrder(Value(result.listBlock)), buf.c);
+    EXPECT_EQ(HostOrder(Value(result.chunkBlock)), buf.d);
   }
   {
     std::vector<Field> fields = {{"lineNumber", 0, 4, 0x89abcdef}};
@@ -143,13 +148,13 @@ TEST(HostRecordLayout, EveryFieldAtItsHostOffset) {
     std::vector<uint8_t> host = HostBytes(fields, sizeof(LineInput));
     LineInput line;
     std::memcpy(&line, host.data(), sizeof line);
-    EXPECT_EQ(Value(line.lineNumber), static_cast<int32_t>(0x89abcdefu));
+    EXPECT_EQ(HostOrder(Value(line.lineNumber)), static_cast<int32_t>(0x89abcdefu));
     for (size_t p = 0; p < OUTPUT_MAX_PLANES; ++p) {
       SCOPED_TRACE("plane " + std::to_string(p));
-      EXPECT_EQ(Value(line.planes[p].data), planes[p]);
-      EXPECT_EQ(Value(line.planes[p].width), static_cast<int16_t>(0x7f00 + p));
-      EXPECT_EQ(Value(line.planes[p].leftMargin), static_cast<int16_t>(0x0110 + p));
-      EXPECT_EQ(Value(line.planes[p].rightMargin), static_cast<int16_t>(0xff80 + p));
+      EXPECT_EQ(HostOrder(Value(line.planes[p].data)), planes[p]);
+      EXPECT_EQ(HostOrder(Value(line.planes[p].width)), static_cast<int16_t>(0x7f00 + p));
+      EXPECT_EQ(HostOrder(Value(line.planes[p].leftMargin)), static_cast<int16_t>(0x0110 + p));
+      EXPECT_EQ(HostOrder(Value(line.planes[p].rightMargin)), static_cast<int16_t>(0xff80 + p));
     }
   }
   {
@@ -163,14 +168,14 @@ TEST(HostRecordLayout, EveryFieldAtItsHostOffset) {
       size_t offset;
       int16_t value;
     } interpreted[] = {
-        {"hostField", 0, params.hostField},
-        {"mediaCode", 2, params.mediaCode},
-        {"greyMode", 16, params.greyMode},
-        {"bandResolution", 22, params.bandResolution},
-        {"sequenceMode", 26, params.sequenceMode},
-        {"qualityCode", 94, params.qualityCode},
-        {"fourPlaneOverride", 108, params.fourPlaneOverride},
-        {"rCommandMode", 160, params.rCommandMode},
+        {"hostField", 0, HostOrder(params.hostField)},
+        {"mediaCode", 2, HostOrder(params.mediaCode)},
+        {"greyMode", 16, HostOrder(params.greyMode)},
+        {"bandResolution", 22, HostOrder(params.bandResolution)},
+        {"sequenceMode", 26, HostOrder(params.sequenceMode)},
+        {"qualityCode", 94, HostOrder(params.qualityCode)},
+        {"fourPlaneOverride", 108, HostOrder(params.fourPlaneOverride)},
+        {"rCommandMode", 160, HostOrder(params.rCommandMode)},
     };
     for (const auto& f : interpreted) {
       EXPECT_EQ(static_cast<uint16_t>(f.value), GetLe(host.data() + f.offset, 2)) << f.name;

@@ -12,6 +12,7 @@
 #include "interface/call_state.h"
 #include "job/memory_block.h"
 #include "job/output_context.h"
+#include "job/record_order.h"
 #include "support/instrumented_blocks.h"
 
 namespace inkband {
@@ -66,9 +67,9 @@ struct Snapshot {
     s.callState = *c->callState;
     const auto* r = reinterpret_cast<const uint8_t*>(c->result);
     s.result.assign(r, r + sizeof(OutputResult));
-    const auto* l = static_cast<const uint8_t*>(c->result->listBlock);
+    const auto* l = static_cast<const uint8_t*>(HostOrder(c->result->listBlock));
     s.list.assign(l, l + sizeof(OutputList));
-    const auto* k = static_cast<const uint8_t*>(c->result->chunkBlock);
+    const auto* k = static_cast<const uint8_t*>(HostOrder(c->result->chunkBlock));
     s.chunk.assign(k, k + sizeof(OutputChunk));
     s.live = LiveBlocks();
     s.allocations = AllocationCount();
@@ -244,15 +245,15 @@ TEST_F(JobTest, SetUpCases) {
       EXPECT_EQ(ctx->interfaceVersion, 0x0106);
       EXPECT_NE(ctx->scratch, nullptr);
       // The job's list: one entry, the spare chunk, which stays zero.
-      OutputList* list = static_cast<OutputList*>(ctx->result->listBlock);
-      EXPECT_EQ(ctx->result->list, list);
+      OutputList* list = static_cast<OutputList*>(HostOrder(ctx->result->listBlock));
+      EXPECT_EQ(HostOrder(ctx->result->list), list);
       // The record is packed: read its fields by value, not by reference.
-      const uint16_t count = list->count;
-      const OutputChunk* entries = list->entries;
+      const uint16_t count = HostOrder(list->count);
+      const OutputChunk* entries = HostOrder(list->entries);
       EXPECT_EQ(count, 1);
-      EXPECT_EQ(entries, ctx->result->chunkBlock);
+      EXPECT_EQ(entries, HostOrder(ctx->result->chunkBlock));
       const std::vector<uint8_t> zero(sizeof(OutputChunk), 0);
-      EXPECT_EQ(std::memcmp(ctx->result->chunkBlock, zero.data(), zero.size()), 0);
+      EXPECT_EQ(std::memcmp(HostOrder(ctx->result->chunkBlock), zero.data(), zero.size()), 0);
     } else {
       EXPECT_EQ(ctx->interfaceVersion, 0);
       EXPECT_EQ(ctx->scratch, nullptr);

@@ -129,14 +129,14 @@ JobRun Play(const JobSettings& settings, const std::vector<Step>& steps, long fa
             OutputResult* result = nullptr;
             status = OutputFormFeed(h, &result, 0);
             EXPECT_NE(result, nullptr);
-            if (result != nullptr) list = result->list;
+            if (result != nullptr) list = ResultList(result);
           } else {
             status = OutputFlush(h, &list);
           }
           EXPECT_NE(list, nullptr);
           if (status != OUTPUT_OK) {
             EXPECT_EQ(status, OUTPUT_NO_MEMORY);
-            EXPECT_EQ(list->count, 0);
+            EXPECT_EQ(ListCount(list), 0);
             run.failedStep = static_cast<int>(s);
             run.failure = status;
           }

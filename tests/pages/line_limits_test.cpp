@@ -115,7 +115,7 @@ TEST(LineLimits, PageCallsInSequence) {
   OutputList* list = nullptr;
   EXPECT_EQ(OutputFlush(job.Handle(), &list), OUTPUT_OK);
   ASSERT_NE(list, nullptr);
-  EXPECT_EQ(list->count, 0);
+  EXPECT_EQ(ListCount(list), 0);
 
   JobSettings formFeed = OnePlane();
   formFeed.sequenceMode = 1;
@@ -125,10 +125,10 @@ TEST(LineLimits, PageCallsInSequence) {
   ASSERT_EQ(mode1.Send(Line(0, {{0xC0}}, 8)), OUTPUT_OK);
   ASSERT_EQ(OutputFormFeed(mode1.Handle(), &result, 0), OUTPUT_OK);
   ASSERT_NE(result, nullptr);
-  OutputList* fromResult = result->list;
+  OutputList* fromResult = ResultList(result);
   ASSERT_NE(fromResult, nullptr);
-  EXPECT_EQ(fromResult->count, 1);
-  const OutputChunk* entries = fromResult->entries;  // a packed field: copy it out
+  EXPECT_EQ(ListCount(fromResult), 1);
+  const OutputChunk* entries = ListEntries(fromResult);
   EXPECT_EQ(entries, mode1.Context()->listArray);
 }
 
@@ -148,8 +148,8 @@ TEST(LineLimits, CloseReleasesLinksNoListAcknowledged) {
     OutputList* list = nullptr;
     const long before = LiveBlocks();
     ASSERT_EQ(OutputProduceTwo(job.Handle(), &last, &list), OUTPUT_OK);
-    ASSERT_GT(list->count, 1);
-    EXPECT_EQ(LiveBlocks(), before + 2 * (list->count - 1));
+    ASSERT_GT(ListCount(list), 1);
+    EXPECT_EQ(LiveBlocks(), before + 2 * (ListCount(list) - 1));
     // The host closes without acknowledging the list.
   }
   EXPECT_EQ(LiveBlocks(), 0);

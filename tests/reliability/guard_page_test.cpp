@@ -194,27 +194,24 @@ TEST_P(GuardPages, NoBufferIsReadBeyondItsBytes) {
           }
           inkedLines[static_cast<size_t>(p)] += inked ? 1 : 0;
         }
-        std::memcpy(record.data(), &line, recordSize);
+        const LineInput host = HostLine(line);
+        std::memcpy(record.data(), &host, recordSize);
         OutputList* list = nullptr;
         ASSERT_EQ(
             OutputProduceTwo(&handle, reinterpret_cast<const LineInput*>(record.data()), &list),
             OUTPUT_OK)
             << "width " << width << ", margins " << line.planes[0].leftMargin << " "
             << line.planes[0].rightMargin;
-        for (uint16_t i = 0; i < list->count; ++i) {
-          stream.insert(stream.end(), list->entries[i].bytes,
-                        list->entries[i].bytes + list->entries[i].length);
-        }
+        const std::vector<uint8_t> listed = inkband::testing::ListBytes(list);
+        stream.insert(stream.end(), listed.begin(), listed.end());
         ASSERT_EQ(OutputComplete(&handle, 0), OUTPUT_OK);
       }
     }
   }
   OutputList* list = nullptr;
   ASSERT_EQ(OutputFlush(&handle, &list), OUTPUT_OK);
-  for (uint16_t i = 0; i < list->count; ++i) {
-    stream.insert(stream.end(), list->entries[i].bytes,
-                  list->entries[i].bytes + list->entries[i].length);
-  }
+  const std::vector<uint8_t> flushed = inkband::testing::ListBytes(list);
+  stream.insert(stream.end(), flushed.begin(), flushed.end());
   ASSERT_EQ(OutputComplete(&handle, 0), OUTPUT_OK);
   ASSERT_EQ(OutputClose(&handle), OUTPUT_OK);
   EXPECT_EQ(inkband::testing::LiveBlocks(), 0);

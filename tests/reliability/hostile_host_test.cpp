@@ -160,7 +160,7 @@ TEST_P(PlaneLimits, PrintExactlyTheRangeThatFitsTheLine) {
       for (int p = 0; p < s.planes; ++p) {
         line.planes[p] = PlaneLine{buffers.back().data(), c.width, c.left, c.right};
       }
-      ASSERT_EQ(job.Send(line), OUTPUT_OK);
+      ASSERT_EQ(job.Send(HostLine(line)), OUTPUT_OK);
     }
     ASSERT_EQ(job.EndPage(), OUTPUT_OK);
 
@@ -247,7 +247,7 @@ TEST(LineNumbers, AtTheLimitsLandWhereTheRuleSays) {
         LineInput line{};
         line.lineNumber = n;
         line.planes[0] = PlaneLine{pixels, 16, 0, 0};
-        ASSERT_EQ(job.Send(line), OUTPUT_OK) << n;
+        ASSERT_EQ(job.Send(HostLine(line)), OUTPUT_OK) << n;
       }
       ASSERT_EQ(job.EndPage(), OUTPUT_OK);
       const auto pages = DecodeStream(job.Stream(), kOnePlane);
@@ -322,12 +322,12 @@ TEST(SettingsRecord, EveryInterpretedFieldAtExtremeValues) {
       LineInput line{};
       for (int p = 0; p < OUTPUT_MAX_PLANES; ++p)
         line.planes[p] = PlaneLine{pixels.data(), 16, 0, 0};
-      ASSERT_EQ(job.Send(line), OUTPUT_OK);
+      ASSERT_EQ(job.Send(HostLine(line)), OUTPUT_OK);
       ASSERT_EQ(job.EndPage(), OUTPUT_OK);
       if (modeOne) {
         OutputList* list = nullptr;
         ASSERT_EQ(OutputFlush(job.Handle(), &list), OUTPUT_OK);
-        EXPECT_EQ(list->count, 0);
+        EXPECT_EQ(testing::ListCount(list), 0);
         ASSERT_EQ(OutputComplete(job.Handle(), 0), OUTPUT_OK);
       }
       const auto contents =
@@ -437,10 +437,8 @@ Transcript RunWithNullCalls(bool modeOne, bool interject) {
     if (interject) NullCalls(&handle);
   };
   auto take = [&](const OutputList* list) {
-    for (uint16_t i = 0; i < list->count; ++i) {
-      t.stream.insert(t.stream.end(), list->entries[i].bytes,
-                      list->entries[i].bytes + list->entries[i].length);
-    }
+    const std::vector<uint8_t> listed = testing::ListBytes(list);
+    t.stream.insert(t.stream.end(), listed.begin(), listed.end());
   };
   std::vector<uint8_t> record = kFourSixLevel.Record();
   testing::SetRecordField(record, testing::kSequenceModeField, modeOne ? 1 : 0);
@@ -459,7 +457,8 @@ Transcript RunWithNullCalls(bool modeOne, bool interject) {
         line.planes[p] = PlaneLine{pixels, 12, static_cast<int16_t>(p), 0};
       OutputList* list = nullptr;
       before();
-      t.results.push_back(OutputProduceTwo(&handle, &line, &list));
+      const LineInput host = HostLine(line);
+      t.results.push_back(OutputProduceTwo(&handle, &host, &list));
       if (list != nullptr) take(list);
       before();
       t.results.push_back(OutputComplete(&handle, 0));
@@ -468,7 +467,7 @@ Transcript RunWithNullCalls(bool modeOne, bool interject) {
     if (modeOne) {
       OutputResult* result = nullptr;
       t.results.push_back(OutputFormFeed(&handle, &result, 0));
-      if (result != nullptr) take(result->list);
+      if (result != nullptr) take(testing::ResultList(result));
     } else {
       OutputList* list = nullptr;
       t.results.push_back(OutputFlush(&handle, &list));
@@ -536,7 +535,7 @@ TEST(Contexts, InterleavedJobsGiveTheirOwnStreams) {
                     static_cast<int16_t>(bytes.size() * 8 / static_cast<size_t>(s.bitsPerPixel)),
                     static_cast<int16_t>(p), 0};
     }
-    return job.Send(line);
+    return job.Send(HostLine(line));
   };
   auto alone = [&](const Settings& s, const std::vector<std::vector<uint8_t>>& data) {
     Job job(s);

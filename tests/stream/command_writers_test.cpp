@@ -165,13 +165,13 @@ TEST_F(ChainFixture, ListDescribesEveryBufferHoweverMany) {
   ASSERT_EQ(Links(), 40);
   OutputList list{};
   FillOutputList(context_, &list);
-  ASSERT_EQ(list.count, 40);
+  ASSERT_EQ(HostOrder(list.count), 40);
   size_t total = 0;
   const ChainNode* link = &context_->bandChain;
   for (int i = 0; i < 40; ++i, link = link->next) {
     // The records are packed: copy the fields out before comparing.
-    const uint8_t* bytes = list.entries[i].bytes;
-    const uint16_t length = list.entries[i].length;
+    const uint8_t* bytes = HostOrder(HostOrder(list.entries)[i].bytes);
+    const uint16_t length = HostOrder(HostOrder(list.entries)[i].length);
     EXPECT_EQ(bytes, link->start);
     EXPECT_EQ(length, link->write - link->start);
     total += length;
@@ -183,7 +183,7 @@ TEST_F(ChainFixture, ListDescribesEveryBufferHoweverMany) {
 
 TEST_F(ChainFixture, GrowingListArrayTakesTheHostsListAlong) {
   SetUpJob(OnePlane());
-  auto* list = static_cast<OutputList*>(context_->resultAddr->listBlock);
+  auto* list = static_cast<OutputList*>(HostOrder(context_->resultAddr->listBlock));
   // As many links as the list array was made for, each with a few bytes, and
   // the host's list describing them.
   ChainNode* current = &context_->bandChain;
@@ -194,10 +194,10 @@ TEST_F(ChainFixture, GrowingListArrayTakesTheHostsListAlong) {
     current->write = current->start + 1 + i;
   }
   FillOutputList(context_, list);
-  ASSERT_EQ(list->count, kListEntries);
+  ASSERT_EQ(HostOrder(list->count), kListEntries);
   OutputChunk* const made = context_->listArray;
   // The record is packed: its fields are copied out before they are compared.
-  auto entriesOf = [](const OutputList* l) -> OutputChunk* { return l->entries; };
+  auto entriesOf = [](const OutputList* l) -> OutputChunk* { return HostOrder(l->entries); };
   ASSERT_EQ(entriesOf(list), made);
   struct Said {
     uint8_t* bytes;
@@ -224,18 +224,18 @@ TEST_F(ChainFixture, GrowingListArrayTakesTheHostsListAlong) {
   EXPECT_NE(context_->listArray, made);
   EXPECT_EQ(context_->listCapacity, 2 * kListEntries);
   EXPECT_EQ(entriesOf(list), context_->listArray);
-  EXPECT_EQ(list->count, kListEntries);
+  EXPECT_EQ(HostOrder(list->count), kListEntries);
   for (int i = 0; i < kListEntries; ++i) {
     SCOPED_TRACE(i);
-    const uint8_t* bytes = list->entries[i].bytes;
-    const uint16_t length = list->entries[i].length;
+    const uint8_t* bytes = entriesOf(list)[i].bytes;
+    const uint16_t length = entriesOf(list)[i].length;
     EXPECT_EQ(bytes, said[static_cast<size_t>(i)].bytes);
     EXPECT_EQ(length, said[static_cast<size_t>(i)].length);
   }
   added->write = added->start + 40;
   FillOutputList(context_, list);
-  EXPECT_EQ(list->count, kListEntries + 1);
-  const uint16_t lastLength = list->entries[kListEntries].length;
+  EXPECT_EQ(HostOrder(list->count), kListEntries + 1);
+  const uint16_t lastLength = HostOrder(entriesOf(list)[kListEntries].length);
   EXPECT_EQ(lastLength, 40);
 
   // Growing again later reuses the room it has: a chain cut back and grown

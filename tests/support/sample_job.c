@@ -152,6 +152,29 @@ static const SampleJob kJobs[] = {
      .pixel = Bands},
 };
 
+/* The records' fields are little-endian on every machine, addresses too: a
+ * big-endian host stores and reads them byte-reversed. Reverse turns the
+ * `width` low bytes of a value from the machine's order into the record's
+ * and back; nothing on a little-endian machine. */
+static uintmax_t Reverse(uintmax_t value, size_t width) {
+  const uint16_t one = 1;
+  uint8_t first;
+  memcpy(&first, &one, 1);
+  if (first == 1) return value;
+  uintmax_t reversed = 0;
+  for (size_t i = 0; i < width; ++i) {
+    reversed = (reversed << 8) | (value & 0xff);
+    value >>= 8;
+  }
+  return reversed;
+}
+static int16_t Le16(int16_t value) { return (int16_t)Reverse((uint16_t)value, 2); }
+static uint16_t LeCount(uint16_t value) { return (uint16_t)Reverse(value, 2); }
+static int32_t Le32(int32_t value) { return (int32_t)Reverse((uint32_t)value, 4); }
+static uintptr_t LeAddress(uintptr_t address) {
+  return (uintptr_t)Reverse(address, sizeof address);
+}
+
 static void PutField(uint8_t* settings, int offset, int16_t value) {
   settings[offset] = (uint8_t)((uint16_t)value & 0xff);
   settings[offset + 1] = (uint8_t)((uint16_t)value >> 8);
@@ -176,10 +199,12 @@ static int PackLine(const SampleJob* job, int page, int p, int y, uint8_t* out) 
 /* Writes the buffers of a list in order; returns the number of bytes. */
 static long WriteList(const OutputList* list, FILE* out) {
   long bytes = 0;
-  for (uint16_t i = 0; i < list->count; ++i) {
-    const OutputChunk* chunk = &list->entries[i];
-    if (fwrite(chunk->bytes, 1, chunk->length, out) != chunk->length) return -1;
-    bytes += chunk->length;
+  const OutputChunk* entries = (const OutputChunk*)LeAddress((uintptr_t)list->entries);
+  for (uint16_t i = 0; i < LeCount(list->count); ++i) {
+    const uint8_t* from = (const uint8_t*)LeAddress((uintptr_t)entries[i].bytes);
+    const uint16_t length = LeCount(entries[i].length);
+    if (fwrite(from, 1, length, out) != length) return -1;
+    bytes += length;
   }
   return bytes;
 }
@@ -226,15 +251,15 @@ static int PrintJob(const SampleCalls* calls, const SampleJob* job, int mode, FI
     for (int y = 0; y < job->lines; ++y) {
       LineInput line;
       memset(&line, 0, sizeof line);
-      line.lineNumber = y;
+      line.lineNumber = Le32(y);
       for (int p = 0; p < job->planes; ++p) {
         const int inked = PackLine(job, page, p, y, pixels[p]);
         /* Blank planes alternate between no data and all-zero data. */
         if (!inked && job->blankPlanesWithoutData && (y + p) % 2 == 0) continue;
-        line.planes[p].data = pixels[p];
-        line.planes[p].width = (int16_t)job->width;
-        line.planes[p].leftMargin = job->leftMargin[p];
-        line.planes[p].rightMargin = job->rightMargin[p];
+        line.planes[p].data = (const uint8_t*)LeAddress((uintptr_t)pixels[p]);
+        line.planes[p].width = Le16((int16_t)job->width);
+        line.planes[p].leftMargin = Le16(job->leftMargin[p]);
+        line.planes[p].rightMargin = Le16(job->rightMargin[p]);
       }
       CHECK(calls->produceTwo(&handle, &line, &list), OUTPUT_OK);
       const long n_bytes = WriteList(list, out);
@@ -246,7 +271,7 @@ static int PrintJob(const SampleCalls* calls, const SampleJob* job, int mode, FI
       CHECK(calls->flush(&handle, &list), OUTPUT_OK);
     } else {
       CHECK(calls->formFeed(&handle, &result, 0), OUTPUT_OK);
-      list = result->list;
+      list = (OutputList*)LeAddress((uintptr_t)result->list);
     }
     const long end_bytes = WriteList(list, out);
     if (end_bytes < 0) goto write_error;

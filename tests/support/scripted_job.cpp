@@ -23,7 +23,7 @@ LineInput ScriptLine::Input() const {
     line.planes[i] = PlaneLine{plane.null ? nullptr : plane.pixels.data(), plane.width,
                                plane.leftMargin, plane.rightMargin};
   }
-  return line;
+  return HostLine(line);
 }
 
 int LevelsOf(const ScriptJob& job, int plane) {
@@ -184,10 +184,10 @@ class Host {
     const bool ok = Call(name, OUTPUT_OK, OUTPUT_NO_MEMORY, [&] {
       return flush ? OutputFlush(&handle_, &list) : OutputFormFeed(&handle_, &result, 0);
     });
-    if (!flush) list = result == nullptr ? nullptr : result->list;
+    if (!flush) list = result == nullptr ? nullptr : testing::ResultList(result);
     if (list == nullptr) {
       Problem(name + " handed back nothing");
-    } else if (!ok && list->count != 0) {
+    } else if (!ok && testing::ListCount(list) != 0) {
       Problem(name + " failed but listed buffers");
     } else {
       Take(list);

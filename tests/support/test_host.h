@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "inkband/output.h"
+#include "job/record_order.h"
 
 namespace inkband::testing {
 
@@ -63,12 +64,12 @@ struct JobSettings {
   OutputParams Record() const {
     OutputParams p;
     std::memset(&p, 0, sizeof(p));
-    p.mediaCode = mediaCode;
-    p.greyMode = greyMode;
-    p.qualityCode = qualityCode;
-    p.bandResolution = bandResolution;
-    p.sequenceMode = sequenceMode;
-    p.rCommandMode = rCommandMode;
+    p.mediaCode = HostOrder(mediaCode);
+    p.greyMode = HostOrder(greyMode);
+    p.qualityCode = HostOrder(qualityCode);
+    p.bandResolution = HostOrder(bandResolution);
+    p.sequenceMode = HostOrder(sequenceMode);
+    p.rCommandMode = HostOrder(rCommandMode);
     return p;
   }
 };
@@ -84,12 +85,19 @@ inline JobSettings FiveLevelPlanes() { return JobSettings{410, 29, 0, 15}; }
 // Six planes: six-level except the unpacked 9-level plane 3.
 inline JobSettings SixPlanes() { return JobSettings{410, 7, 0, 0}; }
 
+// The records' fields as the machine reads them (they are little-endian on
+// every machine, job/record_order.h).
+inline uint16_t ListCount(const OutputList* list) { return HostOrder(list->count); }
+inline const OutputChunk* ListEntries(const OutputList* list) { return HostOrder(list->entries); }
+inline OutputList* ResultList(const OutputResult* result) { return HostOrder(result->list); }
+
 // The bytes of every buffer of a list, in order.
 inline Bytes ListBytes(const OutputList* list) {
   Bytes out;
-  for (uint16_t i = 0; i < list->count; ++i) {
-    const OutputChunk& chunk = list->entries[i];
-    out.insert(out.end(), chunk.bytes, chunk.bytes + chunk.length);
+  for (uint16_t i = 0; i < ListCount(list); ++i) {
+    const OutputChunk& chunk = ListEntries(list)[i];
+    const uint8_t* bytes = HostOrder(chunk.bytes);
+    out.insert(out.end(), bytes, bytes + HostOrder(chunk.length));
   }
   return out;
 }
@@ -129,12 +137,12 @@ struct Line {
   LineInput Input() const {
     LineInput in;
     std::memset(&in, 0, sizeof(in));
-    in.lineNumber = number;
+    in.lineNumber = HostOrder(number);
     for (size_t i = 0; i < planes.size() && i < OUTPUT_MAX_PLANES; ++i) {
-      in.planes[i].data = planes[i].empty() ? nullptr : planes[i].data();
-      in.planes[i].width = width[i];
-      in.planes[i].leftMargin = left[i];
-      in.planes[i].rightMargin = right[i];
+      in.planes[i].data = HostOrder(planes[i].empty() ? nullptr : planes[i].data());
+      in.planes[i].width = HostOrder(width[i]);
+      in.planes[i].leftMargin = HostOrder(left[i]);
+      in.planes[i].rightMargin = HostOrder(right[i]);
     }
     return in;
   }
@@ -185,7 +193,7 @@ class TestJob {
     if (settings_.sequenceMode == 1) {
       OutputResult* result = nullptr;
       status = OutputFormFeed(&handle_, &result, 0);
-      if (result != nullptr) Take(result->list);
+      if (result != nullptr) Take(ResultList(result));
     } else {
       OutputList* list = nullptr;
       status = OutputFlush(&handle_, &list);
@@ -215,7 +223,7 @@ class TestJob {
 
   void Take(const OutputList* list) {
     last_ = ListBytes(list);
-    lastCount_ = list->count;
+    lastCount_ = ListCount(list);
     stream_.insert(stream_.end(), last_.begin(), last_.end());
     OutputComplete(&handle_, 0);
   }
