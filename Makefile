@@ -124,7 +124,7 @@ test-32bit: build
 # 32-bit ARM (armhf) and 64-bit big-endian IBM Z (s390x), each test program
 # run under qemu-user. make test runs each suite whose cross compiler and
 # qemu are present (install-deps installs them); a missing one is said.
-CROSS_ARCHES := aarch64 armhf
+CROSS_ARCHES := aarch64 armhf s390x
 .PHONY: test-cross $(CROSS_ARCHES)
 
 $(CROSS_ARCHES): deps
