@@ -69,6 +69,7 @@ class PageLoop {
     RasterPage page;
     host::JobSettings settings;
     try {
+      CheckSheetOf(header);
       page = CheckPageHeader(header);
       settings = SettingsFromHeader(header, page, model_);
     } catch (const host::HostError& e) {

@@ -46,22 +46,39 @@ void CheckSheet(double width, double length) {
 
 }  // namespace
 
+// The sheet in points: the header's exact size (cupsPageSize) when it has
+// one, else PageSize, in whole points.
+void SheetPoints(const cups_page_header2_t& h, double& width, double& length) {
+  const bool exact = h.cupsPageSize[0] > 0 && h.cupsPageSize[1] > 0;
+  width = exact ? static_cast<double>(h.cupsPageSize[0]) : static_cast<double>(h.PageSize[0]);
+  length = exact ? static_cast<double>(h.cupsPageSize[1]) : static_cast<double>(h.PageSize[1]);
+}
+
+void CheckSheetOf(const cups_page_header2_t& h) {
+  double width, length;
+  SheetPoints(h, width, length);
+  if (width > 0 && length > 0) CheckSheet(width, length);
+}
+
 host::RasterOnSheet RasterOnSheetOf(const cups_page_header2_t& h, const RasterPage& page) {
   host::RasterOnSheet on;
-  if (h.PageSize[0] == 0 || h.PageSize[1] == 0) {
+  double width, length;
+  SheetPoints(h, width, length);
+  if (width <= 0 || length <= 0) {
     // A raster that names no sheet is the sheet.
     on.sheetWidth = page.width;
     on.sheetHeight = page.height;
     return on;
   }
-  const double width = h.PageSize[0], length = h.PageSize[1];
-  CheckSheet(width, length);
   on.sheetWidth = Pixels(width, page.dpi);
   on.sheetHeight = Pixels(length, page.dpi);
   if (std::abs(page.width - on.sheetWidth) <= kRoundingPixels &&
       std::abs(page.height - on.sheetHeight) <= kRoundingPixels) {
     return on;
   }
+  // The box's top is measured from the sheet's bottom edge, in the same
+  // units as the sheet's length: the exact box with the exact size, the
+  // whole-point box with PageSize.
   double left = 0, top = 0;
   if (h.cupsImagingBBox[2] > h.cupsImagingBBox[0] && h.cupsImagingBBox[3] > h.cupsImagingBBox[1]) {
     left = h.cupsImagingBBox[0];
@@ -69,7 +86,7 @@ host::RasterOnSheet RasterOnSheetOf(const cups_page_header2_t& h, const RasterPa
   } else if (h.ImagingBoundingBox[2] > h.ImagingBoundingBox[0] &&
              h.ImagingBoundingBox[3] > h.ImagingBoundingBox[1]) {
     left = h.ImagingBoundingBox[0];
-    top = length - h.ImagingBoundingBox[3];
+    top = static_cast<double>(h.PageSize[1]) - h.ImagingBoundingBox[3];
   }
   // A box beyond the sheet is the sender's fault; the raster then starts
   // at the sheet's corner.

@@ -254,6 +254,28 @@ TEST_F(CupsGeometryTest, BothKindsOfRasterPrintTheRulerInPlace) {
   }
 }
 
+// A custom size within the printer's width prints in place through the
+// PPD's custom page size, as it does through the tool; one wider than the
+// printer takes is refused, naming the sizes it takes.
+TEST_F(CupsGeometryTest, CustomSizesPrintInPlaceOrAreRefused) {
+  const Sheet s{"Custom.100x150mm", 283, 425};
+  const RulerSheet ruler = Ruler(s, false);
+  Cupsfilter(s, Quoted(At("ruler.pdf")), At("custom.prn"));
+  CheckStream(At("custom.prn"), Quality(), ruler, s, 0, "cupsfilter, 100 x 150 mm");
+  Run(Tool() + "--paper 100x150mm " + Quoted(At("ruler.pdf")), At("tool.prn"));
+  CheckStream(At("tool.prn"), 0, ruler, s, 0, "inkband print, 100 x 150 mm");
+  const ShellRun wide = RunShell(dir_, "cupsfilter -c " + Quoted(At("cups-files.conf")) +
+                                           " -p '" INKBAND_PPD_DIR
+                                           "/inkb410.ppd' -m printer/foo -e -o "
+                                           "PageSize=Custom.300x400mm " +
+                                           Quoted(At("ruler.pdf")));
+  EXPECT_NE(wide.status, 0);
+  EXPECT_NE(wide.err.find("ERROR: page 1: a sheet of 300 x 400 mm is larger than the printer "
+                          "takes: choose A4, Letter"),
+            std::string::npos)
+      << wide.err;
+}
+
 // A landscape PDF on a portrait sheet: CUPS turns it counter-clockwise, its
 // top along the sheet's left edge.
 TEST_F(CupsGeometryTest, ALandscapePageIsTurnedCounterClockwise) {
