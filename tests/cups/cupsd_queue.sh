@@ -25,8 +25,19 @@ chmod 755 "$WORK"/{root,spool,cache,state,logs}
 chmod 1777 "$WORK/tmp" "$WORK/out"
 make_pdf "$WORK/doc.pdf" 2
 
+# A DataDir of our own: the system's, with the driver's MIME type for the
+# printer's own stream added, as the package installs it.
+system_data=$(cups-config --datadir 2>/dev/null || echo /usr/share/cups)
+mkdir -p "$WORK/data/mime"
+for entry in "$system_data"/*; do
+  [ "$(basename "$entry")" = mime ] || ln -s "$entry" "$WORK/data/"
+done
+for f in "$system_data"/mime/*; do ln -s "$f" "$WORK/data/mime/"; done
+cp "$(dirname "$0")/../../cups/inkband.types" "$WORK/data/mime/"
+
 cat >"$WORK/cups-files.conf" <<CONF
 ServerRoot $WORK/root
+DataDir $WORK/data
 RequestRoot $WORK/spool
 TempDir $WORK/tmp
 CacheDir $WORK/cache
@@ -88,12 +99,13 @@ for model in 410 411 412 413; do
   lpstat -h "$SERVER" -p "q$model" >/dev/null 2>&1 || fail "queue q$model was not added"
 done
 
-# print QUEUE LP-OPTIONS...: one job, waited for with a bound of 120 s.
+# print QUEUE LP-OPTIONS...: one job of $DOC (the PDF unless set), waited
+# for with a bound of 120 s.
 print_and_wait() {
   local queue=$1 id
   shift
   rm -f "$WORK/out/$queue.prn"
-  id=$(lp -h "$SERVER" -d "$queue" "$@" "$WORK/doc.pdf" | sed -n 's/.*request id is \([^ ]*\).*/\1/p')
+  id=$(lp -h "$SERVER" -d "$queue" "$@" "${DOC:-$WORK/doc.pdf}" | sed -n 's/.*request id is \([^ ]*\).*/\1/p')
   [ -n "$id" ] || fail "lp -d $queue $* was refused"
   # Done when cupsd lists the job among the completed ones. A failed lpstat
   # (a busy scheduler on a loaded machine) means "ask again", not "gone".
@@ -132,4 +144,38 @@ check_stream "$WORK/out/q412.prn" 2 CMYK 1 --model 412 --quality 15
 # one quality code media 29 has on this model.
 print_and_wait q413 -o media=Letter,media-29
 check_stream "$WORK/out/q413.prn" 2 CMYKcm 4 --model 413 --media 29 --quality 0
+# The printer's own stream, recognised by its first bytes, goes to the
+# printer unchanged (the PPD's cupsFilter2 pass-through). With no filter to
+# run, cupsd writes nothing to a file: device, so this queue has a backend:
+# the test's own, which copies the job's file to where its URI says.
+cat >"$WORK/capture-backend" <<'BACKEND'
+#!/bin/sh
+# capture:/PATH: the job (argv 6, or standard input) copied to PATH.
+[ $# -eq 0 ] && { echo 'direct capture "Unknown" "test capture"'; exit 0; }
+target=${DEVICE_URI#capture:}
+if [ -n "$6" ]; then cat "$6" >"$target"; else cat >"$target"; fi
+BACKEND
+mkdir -p "$WORK/serverbin-raw/backend"
+for entry in "$WORK"/serverbin/*; do
+  [ "$(basename "$entry")" = backend ] || ln -s "$entry" "$WORK/serverbin-raw/"
+done
+install -m 755 "$WORK/capture-backend" "$WORK/serverbin-raw/backend/capture"
+chmod 755 "$WORK/serverbin-raw" "$WORK/serverbin-raw/backend"
+kill "$CUPSD_PID"
+wait "$CUPSD_PID" 2>/dev/null
+sed -i "s|^ServerBin .*|ServerBin $WORK/serverbin-raw|" "$WORK/cups-files.conf"
+start_cupsd
+SERVER="127.0.0.1:$PORT"
+"$LPADMIN" -h "$SERVER" -p raw411 -E -v "capture:$WORK/out/raw411.prn" -P "$PPD_DIR/inkb411.ppd" 2>&1 |
+  grep -v -i deprecated
+cp "$(dirname "$0")/../golden/sample-mode1.prn" "$WORK/stream.prn"
+RAW_ID=$(lp -h "$SERVER" -d raw411 "$WORK/stream.prn" | sed -n 's/.*request id is raw411-\([^ ]*\).*/\1/p')
+[ -n "$RAW_ID" ] || fail "lp refused the printer's own stream"
+for _ in $(seq 600); do
+  lpstat -h "$SERVER" -W completed -o raw411 2>/dev/null | grep -q "^raw411-$RAW_ID " && break
+  sleep 0.1
+done
+cmp -s "$WORK/stream.prn" "$WORK/out/raw411.prn" ||
+  fail "a job of the printer's own stream did not reach the device unchanged: $(grep "\[Job ${RAW_ID:-}" "$WORK/logs/error_log" | grep -v envp | tail -8)"
+echo "the printer's own stream printed unchanged"
 echo "all jobs printed and validated"

@@ -74,7 +74,7 @@ expected_files() {
     tool) printf '%s\n' usr/bin/inkband usr/share/man/man1/inkband.1.gz ;;
     cups)
       printf '%s\n' usr/lib/cups/filter/rastertoinkband \
-        usr/share/cups/ppd-updaters/printer-driver-inkband
+        usr/share/cups/ppd-updaters/printer-driver-inkband usr/share/cups/mime/inkband.types
       for model in 410 411 412 413; do printf '%s\n' "usr/share/ppd/inkband/inkb$model.ppd"; done
       ;;
     app)
