@@ -50,8 +50,12 @@ std::unique_ptr<ImageRows> OpenImageRows(std::unique_ptr<InputBytes> in) {
   if (LooksLikeJpeg(data, size)) return OpenJpegRows(std::move(in));
   if (LooksLikePnm(data, size)) return OpenPnmRows(std::move(in));
   if (const char* format = KnownUnsupported(data, size)) {
+    // Documents are printed from their files (Ghostscript reads them there);
+    // one reaches here only from a pipe.
+    const bool document = std::strcmp(format, "PDF") == 0 || std::strcmp(format, "PostScript") == 0;
     throw HostError(name + ": unsupported image format " + format +
-                    " (PNG, JPEG and PNM/PAM are read)");
+                    (document ? " (a document is printed from its file: give its name)"
+                              : " (PNG, JPEG and PNM/PAM are read)"));
   }
   throw HostError(name + ": unsupported image format (PNG, JPEG and PNM/PAM are read)");
 }

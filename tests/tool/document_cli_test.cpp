@@ -119,6 +119,8 @@ TEST_F(DocumentCli, FailuresSayWhyAndLeaveNoOutput) {
        "Ghostscript could not render the document"},
       {"no page in the list", "--pages 5 " + squares, "", 1, "no page to print in the page list 5"},
       {"a bad list", "--pages 3-1 " + squares, "", 2, "page list '3-1'"},
+      {"a document on standard input", "- < " + squares, "", 1,
+       "PostScript (a document is printed from its file: give its name)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
