@@ -23,22 +23,6 @@ constexpr uint32_t kSheetSpaces[] = {host::kRasterSpaceW,    host::kRasterSpaceS
                                      host::kRasterSpaceCmyk};
 constexpr uint32_t kResolutions[] = {kResolutionDpi};
 
-JobRequest RequestOf(const pappl_pr_options_t& options, int modelCode) {
-  JobRequest request;
-  request.modelCode = modelCode;
-  if (options.media.type[0] != '\0') request.mediaType = options.media.type;
-  request.printQuality = options.print_quality;
-  request.monochrome = options.print_color_mode == PAPPL_COLOR_MODE_MONOCHROME ||
-                       options.print_color_mode == PAPPL_COLOR_MODE_BI_LEVEL;
-  request.xdpi = options.printer_resolution[0];
-  request.ydpi = options.printer_resolution[1];
-  const char* code = cupsGetOption(kQualityCodeAttribute, options.num_vendor, options.vendor);
-  if (code != nullptr) request.qualityCode = code;
-  const char* four = cupsGetOption(kFourPlanesAttribute, options.num_vendor, options.vendor);
-  request.fourPlanes = four != nullptr && std::strcmp(four, "true") == 0;
-  return request;
-}
-
 // Written once at start-up, read by every job's thread.
 std::atomic<int> halftoneThreads{0};
 
@@ -54,6 +38,25 @@ bool IsStreamedRaster(pappl_job_t* job) {
 }
 
 }  // namespace
+
+bool PrintsInGrey(pappl_color_mode_t mode) noexcept {
+  return mode == PAPPL_COLOR_MODE_MONOCHROME || mode == PAPPL_COLOR_MODE_BI_LEVEL;
+}
+
+JobRequest RequestOf(const pappl_pr_options_t& options, int modelCode) {
+  JobRequest request;
+  request.modelCode = modelCode;
+  if (options.media.type[0] != '\0') request.mediaType = options.media.type;
+  request.printQuality = options.print_quality;
+  request.monochrome = PrintsInGrey(options.print_color_mode);
+  request.xdpi = options.printer_resolution[0];
+  request.ydpi = options.printer_resolution[1];
+  const char* code = cupsGetOption(kQualityCodeAttribute, options.num_vendor, options.vendor);
+  if (code != nullptr) request.qualityCode = code;
+  const char* four = cupsGetOption(kFourPlanesAttribute, options.num_vendor, options.vendor);
+  request.fourPlanes = four != nullptr && std::strcmp(four, "true") == 0;
+  return request;
+}
 
 void SetHalftoneThreads(int threads) noexcept {
   halftoneThreads.store(threads, std::memory_order_relaxed);

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "job_request.h"
+
 namespace inkband::app {
 
 class RasterJob;
@@ -27,6 +29,12 @@ bool EndJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* devic
 bool PrintRawStream(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
 void IdentifyPrinter(pappl_printer_t* printer, pappl_identify_actions_t actions,
                      const char* message);
+
+// Whether a print-color-mode prints with black ink alone. The printer offers
+// monochrome; bi-level, should PAPPL hand it over, is grey too.
+bool PrintsInGrey(pappl_color_mode_t mode) noexcept;
+// The job's IPP choices as PAPPL parsed them.
+JobRequest RequestOf(const pappl_pr_options_t& options, int modelCode);
 
 // Opens the job's RasterJob for these options (also used by the PDF
 // filter, which then replays copies itself: keepForCopies). Null after

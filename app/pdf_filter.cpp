@@ -123,8 +123,7 @@ bool PrintPdf(pappl_job_t* job, pappl_device_t* device, void* data) {
   if (!raster) return false;
 
   const cups_page_header2_t& header = options->header;
-  const bool grey = options->print_color_mode == PAPPL_COLOR_MODE_MONOCHROME ||
-                    options->print_color_mode == PAPPL_COLOR_MODE_BI_LEVEL;
+  const bool grey = PrintsInGrey(options->print_color_mode);
   const int dpi = static_cast<int>(header.HWResolution[0]);
   const std::string path = papplJobGetFilename(job);
   auto renderError = [&](const std::string& why) {

@@ -4,10 +4,105 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "job_callbacks.h"
 #include "print/job_settings.h"
 
 namespace inkband::app {
 namespace {
+
+TEST(RequestOf, PapplsOptionsBecomeTheRequest) {
+  struct Case {
+    const char* name;
+    pappl_color_mode_t colorMode;
+    const char* mediaType;  // "" when the client named none
+    ipp_quality_t quality;
+    std::vector<std::pair<const char*, const char*>> vendor;
+    bool monochrome, fourPlanes;
+    const char* wantMedia;
+    const char* wantCode;
+  };
+  const Case cases[] = {
+      {"colour",
+       PAPPL_COLOR_MODE_COLOR,
+       "media-28",
+       IPP_QUALITY_HIGH,
+       {},
+       false,
+       false,
+       "media-28",
+       "auto"},
+      {"auto colour",
+       PAPPL_COLOR_MODE_AUTO,
+       "",
+       IPP_QUALITY_NORMAL,
+       {},
+       false,
+       false,
+       "stationery",
+       "auto"},
+      {"monochrome",
+       PAPPL_COLOR_MODE_MONOCHROME,
+       "stationery",
+       IPP_QUALITY_DRAFT,
+       {},
+       true,
+       false,
+       "stationery",
+       "auto"},
+      {"bi-level",
+       PAPPL_COLOR_MODE_BI_LEVEL,
+       "media-7",
+       IPP_QUALITY_NORMAL,
+       {},
+       true,
+       false,
+       "media-7",
+       "auto"},
+      {"vendor options",
+       PAPPL_COLOR_MODE_COLOR,
+       "stationery",
+       IPP_QUALITY_NORMAL,
+       {{"inkband-quality-code", "code-5"}, {"inkband-four-planes", "true"}},
+       false,
+       true,
+       "stationery",
+       "code-5"},
+      {"four planes off",
+       PAPPL_COLOR_MODE_COLOR,
+       "stationery",
+       IPP_QUALITY_NORMAL,
+       {{"inkband-four-planes", "false"}},
+       false,
+       false,
+       "stationery",
+       "auto"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pappl_pr_options_t options;
+    std::memset(&options, 0, sizeof options);
+    options.print_color_mode = c.colorMode;
+    std::strncpy(options.media.type, c.mediaType, sizeof options.media.type - 1);
+    options.print_quality = c.quality;
+    options.printer_resolution[0] = 600;
+    options.printer_resolution[1] = 300;
+    for (const auto& [name, value] : c.vendor) {
+      options.num_vendor = cupsAddOption(name, value, options.num_vendor, &options.vendor);
+    }
+    const JobRequest request = RequestOf(options, 411);
+    cupsFreeOptions(options.num_vendor, options.vendor);
+    EXPECT_EQ(request.modelCode, 411);
+    EXPECT_EQ(request.mediaType, c.wantMedia);
+    EXPECT_EQ(request.printQuality, static_cast<int>(c.quality));
+    EXPECT_EQ(request.monochrome, c.monochrome);
+    EXPECT_EQ(request.fourPlanes, c.fourPlanes);
+    EXPECT_EQ(request.qualityCode, c.wantCode);
+    EXPECT_EQ(request.xdpi, 600);
+    EXPECT_EQ(request.ydpi, 300);
+  }
+}
 
 TEST(ChoicesOf, IppNamesBecomeThePlainChoices) {
   struct Case {

@@ -98,6 +98,14 @@ TEST(PackBitsEncode, WorkedExamples) {
        Cat({{0x7E}, Counting(0x00, 127), {0x01, 0xFF, 0xFF}})},
       {"pair after a literal closed at 128", Cat({Counting(0x00, 128), {0xFF, 0xFF}}),
        Cat({{0x7F}, Counting(0x00, 128), {0xFF, 0xFF}})},
+      // The stretch before a run: one literal run up to 128 bytes (past 64 the
+      // vector paths move it in two parts).
+      {"65 singles then a run", Cat({Counting(0x01, 65), Repeat(0xEE, 3)}),
+       Cat({{0x40}, Counting(0x01, 65), {0xFE, 0xEE}})},
+      {"127 singles then a run", Cat({Counting(0x01, 127), Repeat(0xEE, 3)}),
+       Cat({{0x7E}, Counting(0x01, 127), {0xFE, 0xEE}})},
+      {"128 singles then a run", Cat({Counting(0x01, 128), Repeat(0xEE, 3)}),
+       Cat({{0x7F}, Counting(0x01, 128), {0xFE, 0xEE}})},
       {"the bound: 124 singles and two pairs", Cat({Counting(0x00, 124), {0xF0, 0xF0, 0xF1, 0xF1}}),
        Cat({{0x7D}, Counting(0x00, 124), {0xF0, 0xF0, 0x01, 0xF1, 0xF1}})},
   };

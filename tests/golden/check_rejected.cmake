@@ -1,8 +1,11 @@
 # Inspects one stream that must be rejected and checks the fault reported.
-#   cmake -DTOOL=inkband -DSTREAM=file.prn "-DFAULT=fault at byte ..." -P check_rejected.cmake
+#   cmake -DTOOL=inkband -DSTREAM=file.prn "-DOPTIONS=--grey|--media|7" \
+#         "-DFAULT=fault at byte ..." -P check_rejected.cmake
+# OPTIONS holds the job options, separated by |.
 include(${CMAKE_CURRENT_LIST_DIR}/../support/script_steps.cmake)
-require_defined(check_rejected.cmake TOOL STREAM FAULT)
-execute_process(COMMAND ${TOOL} inspect ${STREAM} --grey --media 7 --quality 15
+require_defined(check_rejected.cmake TOOL STREAM OPTIONS FAULT)
+string(REPLACE "|" ";" options "${OPTIONS}")
+execute_process(COMMAND ${TOOL} inspect ${STREAM} ${options}
                 RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE said
                 ERROR_STRIP_TRAILING_WHITESPACE)
 if(NOT status EQUAL 1)

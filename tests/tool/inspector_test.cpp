@@ -83,9 +83,16 @@ TEST(StreamInspector, ReportsTheFirstFaultAndWhere) {
       {"dot code no level produces", plain,
        Cat({kHeader, kSix, Band({0x01, 0x00, 0xFF}), EmptyPlanes(5)}), 19 + 11 + 5,
        "dot code 0xff"},
-      {"nine-level pixel above its levels", plain,
+      {"nine-level pixels above its levels", plain,
        Cat({kHeader, kSix, EmptyPlanes(3), Band({0x00, 0x9A}), EmptyPlanes(2)}), 19 + 11 + 15 + 5,
        "pixel level 10"},
+      // Level 9 is the first a nine-level plane lacks, in either half of the byte.
+      {"nine-level pixel at its level count, first pixel", plain,
+       Cat({kHeader, kSix, EmptyPlanes(3), Band({0x00, 0x90}), EmptyPlanes(2)}), 19 + 11 + 15 + 5,
+       "pixel level 9 at byte 0 of the line, above the plane's 9 levels"},
+      {"nine-level pixel at its level count, second pixel", plain,
+       Cat({kHeader, kSix, EmptyPlanes(3), Band({0x01, 0x88, 0x39}), EmptyPlanes(2)}),
+       19 + 11 + 15 + 5, "pixel level 9 at byte 1 of the line"},
       {"stream ends inside a band", plain, Cat({kHeader, kSix, EmptyPlanes(4)}), 19 + 11 + 20,
        "4 of 6 planes"},
       {"raster skip inside a band", plain,
@@ -111,6 +118,17 @@ TEST(StreamInspector, ReportsTheFirstFaultAndWhere) {
     EXPECT_NE(report.fault->problem.find(c.problem), std::string::npos)
         << c.name << ": " << report.fault->problem;
   }
+}
+
+TEST(StreamInspector, TakesEveryLevelBelowThePlanesCount) {
+  const JobLayout plain = Layout({"plain", 410, 0, 0});  // SSSNSS: plane 3 has 9 levels
+  const Bytes stream =
+      Cat({kHeader, kSix, EmptyPlanes(3), Band({0x03, 0x01, 0x23, 0x45, 0x88}), EmptyPlanes(2)});
+  const StreamReport report = InspectStream(stream.data(), stream.size(), plain, true);
+  ASSERT_FALSE(report.fault) << report.fault->problem;
+  ASSERT_EQ(report.pages.size(), 1u);
+  const uint8_t* line = report.pages[0].rasters.Line(3, 0);
+  EXPECT_EQ(Bytes(line, line + 4), (Bytes{0x01, 0x23, 0x45, 0x88}));
 }
 
 TEST(StreamInspector, SummarisesWhatItRead) {
