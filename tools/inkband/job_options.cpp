@@ -26,7 +26,7 @@ CLI::Validator ListedCode(const std::string& what, std::span<const int16_t> code
         }
         return text + " is not " + what + " (the codes are " + list + ")";
       },
-      "CODE");
+      "{" + list + "}");
 }
 
 }  // namespace
