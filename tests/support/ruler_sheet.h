@@ -174,28 +174,30 @@ inline std::vector<std::string> CheckRulerPage(const host::PlaneRasters& r, cons
                        box(want));
     }
   }
-  // Ink away from every mark: content shifted, scaled or duplicated.
+  // Ink away from every mark: content shifted, scaled or duplicated. Only
+  // the bytes that hold ink are looked into.
   long stray = 0;
   std::string first;
+  const int perByte = 8 / r.bitsPerPixel;
   for (int y = 0; y < r.lines; ++y) {
-    const uint8_t* any = nullptr;
-    for (int p = 0; p < r.planeCount && any == nullptr; ++p) {
+    for (int p = 0; p < r.planeCount; ++p) {
       const uint8_t* line = r.Line(p, y);
-      if (std::any_of(line, line + r.lineBytes, [](uint8_t b) { return b != 0; })) any = line;
-    }
-    if (any == nullptr) continue;
-    for (int x = 0; x < r.Pixels(); ++x) {
-      if (!Inked(r, x, y)) continue;
-      const bool known = std::any_of(near.begin(), near.end(), [&](const DotBox& b) {
-        return x >= b.left && x < b.right && y >= b.top && y < b.bottom;
-      });
-      if (known) continue;
-      if (stray++ == 0) first = "x " + std::to_string(x) + ", y " + std::to_string(y);
+      for (int i = 0; i < r.lineBytes; ++i) {
+        if (line[i] == 0) continue;
+        for (int x = i * perByte; x < (i + 1) * perByte; ++x) {
+          if (r.Pixel(p, y, x) == 0) continue;
+          const bool known = std::any_of(near.begin(), near.end(), [&](const DotBox& b) {
+            return x >= b.left && x < b.right && y >= b.top && y < b.bottom;
+          });
+          if (known) continue;
+          if (stray++ == 0) first = "x " + std::to_string(x) + ", y " + std::to_string(y);
+        }
+      }
     }
   }
   if (stray > 0) {
     faults.push_back(page.name + ": " + std::to_string(stray) +
-                     " dot(s) inked away from every mark, the first at " + first);
+                     " inked plane dot(s) away from every mark, the first at " + first);
   }
   return faults;
 }
