@@ -10,6 +10,7 @@
 #include "print/job_choices.h"
 #include "print/print_choices.h"
 #include "print/printable_area.h"
+#include "test_page_job.h"
 
 namespace inkband::app {
 
@@ -57,6 +58,7 @@ void SetSheet(pappl_media_col_t& media, const host::SheetSize& size) {
 
 void FillDriverData(int modelCode, pappl_pr_driver_data_t& data, ipp_t*& attrs) {
   data.identify_cb = IdentifyPrinter;
+  data.testpage_cb = MakeTestPage;
   data.rstartjob_cb = StartJob;
   data.rstartpage_cb = StartPage;
   data.rwriteline_cb = WriteLine;

@@ -19,6 +19,7 @@
 #include "pdf_filter.h"
 #include "print/halftone_pool.h"
 #include "system_paths.h"
+#include "test_page_job.h"
 
 namespace {
 
@@ -119,6 +120,7 @@ pappl_system_t* SystemCallback(int numOptions, cups_option_t* options, void* con
   papplSystemAddMIMEFilter(system, "image/jpeg", kStreamFormat, PrintImage, nullptr);
   papplSystemSetMIMECallback(system, DocumentFormatOf, nullptr);
   papplSystemSetEventCallback(system, ExplainRefusedRaster, nullptr);
+  SetTestPageFolder(paths.spoolDirectory);
   // PAPPL keeps the pointer for the life of the system.
   static const std::string labels = VendorOptionLabels();
   papplSystemAddStringsData(system, "/inkband-en.strings", "en", labels.c_str());

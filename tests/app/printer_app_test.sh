@@ -231,6 +231,31 @@ JOBS
       fail "the defaults page does not show $label"
     fi
   done
+  # Print Test Page on the printer's web page prints the printable-area
+  # test page of its ready sheet (A4, 4960 x 7016 pixels): its frame runs
+  # along the printable area's edges, so the page's ink reaches (within 3
+  # dots) every edge of the printed area, 4660 x 6716 dots (the stream pads
+  # the last band).
+  local page cookie session body
+  page=$(http_get /p410)
+  cookie=$(sed -n 's/^Set-Cookie: \([^;]*\).*/\1/p' <<<"$page" | head -1 | tr -d '\r')
+  session=$(grep -o 'name="session" value="[^"]*"' <<<"$page" | head -1 | sed 's/.*value="//; s/"$//')
+  body="session=$session&action=print-test-page"
+  (exec 3<>"/dev/tcp/127.0.0.1/$PORT" &&
+    printf 'POST /p410/ HTTP/1.0\r\nHost: localhost\r\nCookie: %s\r\nContent-Type: %s\r\nContent-Length: %d\r\n\r\n%s' \
+      "$cookie" application/x-www-form-urlencoded "${#body}" "$body" >&3 && cat <&3 >/dev/null)
+  for _ in $(seq 600); do
+    http_get /p410/messages | grep -q "<td>Test Page</td><td>Completed</td>" && break
+    sleep 0.1
+  done
+  local frame
+  frame=$("$STREAM_BOXES" "$WORK/out/p410/Test Page.prn" 410 0 10 2>&1)
+  if within 3 "$(cut -d' ' -f1,3- <<<"$frame")" "4660 0 0 4659 6715"; then
+    pass "Print Test Page: the frame along the printable area ($frame)"
+  else
+    fail "Print Test Page: '$frame', expected a page 4660 dots wide with ink from 0 0 to 4659 6715"
+  fi
+
   # Identify-Printer reaches the driver, which writes the message to the log.
   if ipp "ipp://127.0.0.1:$PORT/ipp/print/p410" identify-printer-display.test &&
     grep -q "Identify-Printer (actions 0x1): Hello, World!" "$WORK/app.log"; then
