@@ -77,9 +77,14 @@ start_server() {
 # ipptool must report every test passed: it exits 0 even when a parse error
 # skipped blocks, so its Summary line (printed for two tests or more) is
 # what counts, or for a single test its one [PASS].
+# PAPPL prints a raster document while the client sends it and answers
+# Print-Job only when the job has ended, so a request may take as long as a
+# whole job: ipptool's own 60 s limit is too short for a sanitizer build on
+# busy cores, and the limit given is that of print-and-wait.test's polls.
+IPP_REQUEST_SECONDS=${IPP_REQUEST_SECONDS:-180}
 ipp() {
   local out
-  out=$(ipptool -t "$@" 2>&1)
+  out=$(ipptool -T "$IPP_REQUEST_SECONDS" -t "$@" 2>&1)
   echo "$out" >"$WORK/last-ipptool.txt"
   if ! grep -Eq "^Summary: ([0-9]+) tests, \1 passed, 0 failed" <<<"$out" &&
     ! { [ "$(echo "$out" | grep -c "\[PASS\]")" -eq 1 ] && ! grep -q "\[FAIL\]" <<<"$out"; }; then
