@@ -1,8 +1,10 @@
 #include "media_type_names.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
+#include <vector>
 
 #include "base/host_error.h"
 #include "print/job_settings.h"
@@ -51,29 +53,37 @@ std::map<int16_t, std::string> ReadNames(const char* namesFile) {
 
 }  // namespace
 
-std::string MediaTypeStrings(const char* namesFile) {
+std::string MediaTypeStrings(const char* namesFile, const host::LabelLanguage& language) {
   const std::map<int16_t, std::string> names = ReadNames(namesFile);
   std::string out;
   for (int16_t code : host::kMediaCodes) {
     const auto named = names.find(code);
     out += Quoted("media-type." + host::MediaTypeKeyword(code)) + " = " +
-           Quoted(named != names.end() ? named->second : host::MediaTypeLabel(code)) + ";\n";
+           Quoted(named != names.end() ? named->second : host::MediaTypeLabel(code, language)) +
+           ";\n";
   }
   return out;
 }
 
 bool AddMediaTypeNames(pappl_system_t* system, const char* namesFile) {
-  static std::string strings;  // PAPPL keeps the pointer for the life of the system
-  try {
-    strings = MediaTypeStrings(namesFile);
-  } catch (const host::HostError& e) {
-    std::fprintf(stderr, "inkband-printer-app: %s=%s\n", kMediaTypeNamesOption, e.what());
-    return false;
-  }
+  // PAPPL keeps the pointers for the life of the system.
+  static std::vector<std::string> strings;
+  strings.clear();
+  strings.reserve(std::size(kLanguages));
   for (const char* language : kLanguages) {
+    const host::LabelLanguage* words = &host::kLabelLanguages[0];
+    for (const host::LabelLanguage& l : host::kLabelLanguages) {
+      if (std::strcmp(l.code, language) == 0) words = &l;
+    }
+    try {
+      strings.push_back(MediaTypeStrings(namesFile, *words));
+    } catch (const host::HostError& e) {
+      std::fprintf(stderr, "inkband-printer-app: %s=%s\n", kMediaTypeNamesOption, e.what());
+      return false;
+    }
     papplSystemAddStringsData(system,
                               (std::string("/inkband-media-") + language + ".strings").c_str(),
-                              language, strings.c_str());
+                              language, strings.back().c_str());
   }
   return true;
 }

@@ -9,16 +9,21 @@
 
 #include <string>
 
+#include "print/media_type_label.h"
+
 namespace inkband::app {
 
 inline constexpr const char* kMediaTypeNamesOption = "media-type-names";
 
 // The strings-file text ("media-type.media-28" = "...";) of every listed
-// media type. Throws HostError "FILE:LINE: problem" for a file that cannot
-// be read or a line that names no listed media type.
-std::string MediaTypeStrings(const char* namesFile);
+// media type, the labels in the language's words (the administrator's names
+// as given). Throws HostError "FILE:LINE: problem" for a file that cannot be
+// read or a line that names no listed media type.
+std::string MediaTypeStrings(const char* namesFile,
+                             const host::LabelLanguage& language = host::kLabelLanguages[0]);
 
-// Adds them to the system for every language PAPPL's web pages come in.
+// Adds them to the system for every language PAPPL's web pages come in, each
+// in its words.
 // Reports a fault on standard error and returns false.
 bool AddMediaTypeNames(pappl_system_t* system, const char* namesFile);
 

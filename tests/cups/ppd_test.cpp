@@ -114,6 +114,30 @@ TEST(Ppd, FourPlanesConflictsWhereItChangesNothing) {
   ppdClose(ppd);
 }
 
+// The PPDs carry the driver's own names in every language of the labels:
+// each media type's label in that language's words, the quality-code and
+// four-plane options translated.
+TEST(Ppd, EveryLanguageHasTheMediaLabelsAndTheDriversOptionNames) {
+  const std::string ppd = SlurpFile(PpdOf(413));
+  for (const host::LabelLanguage& language : host::kLabelLanguages) {
+    if (std::string(language.code) == "en") continue;
+    SCOPED_TRACE(language.code);
+    const std::string prefix = std::string("\n*") + language.code + ".";
+    for (int16_t media : host::kMediaCodes) {
+      const std::string line = prefix + "MediaType " + host::MediaTypeKeyword(media) + "/" +
+                               host::MediaTypeLabel(media, language) + ": \"\"";
+      EXPECT_NE(ppd.find(line), std::string::npos) << line;
+    }
+    for (const char* option : {"InkbandQuality/", "InkbandFourPlanes/"}) {
+      const size_t at = ppd.find(prefix + "Translation " + option);
+      ASSERT_NE(at, std::string::npos) << option;
+      const std::string text = ppd.substr(at, ppd.find(':', at) - at);
+      EXPECT_EQ(text.find("Print Quality Code"), std::string::npos) << text;
+      EXPECT_EQ(text.find("Four Six-Level"), std::string::npos) << text;
+    }
+  }
+}
+
 #pragma GCC diagnostic pop
 
 class PpdCheck : public TempDirTest {};

@@ -33,20 +33,47 @@ TEST(MediaTypeLabel, SaysTheInksAndLevelsOfEachQualityCode) {
   }
 }
 
+TEST(MediaTypeLabel, OtherLanguagesSayTheSameInTheirWords) {
+  struct Case {
+    const char* language;
+    int16_t media;
+    const char* label;
+  };
+  for (const Case& c : {
+           Case{"de", 29, "Medium 29, CMYKcmR oder CMYKcm 6-stufig (Q0); CMYKcm 5-stufig (Q15)"},
+           Case{"fr", 0, "Papier ordinaire, CMYKcm (Q0); CMYK (Q10); CMYK 2 niveaux (Q15, Q20)"},
+           // Past 80 bytes even without the usual levels: the codes alone.
+           Case{"ru", 33, "\u041d\u043e\u0441\u0438\u0442\u0435\u043b\u044c 33 (Q0; Q5, Q10; Q15)"},
+       }) {
+    SCOPED_TRACE(c.language);
+    const LabelLanguage* language = nullptr;
+    for (const LabelLanguage& l : kLabelLanguages) {
+      if (std::string(l.code) == c.language) language = &l;
+    }
+    ASSERT_NE(language, nullptr);
+    EXPECT_EQ(MediaTypeLabel(c.media, *language), c.label);
+  }
+}
+
 TEST(MediaTypeLabel, EveryLabelNamesExactlyTheCodesWithPlanesAndFitsAPpdChoice) {
   for (int16_t media : kMediaCodes) {
-    const std::string label = MediaTypeLabel(media);
-    SCOPED_TRACE(label);
-    EXPECT_LE(label.size(), 80u);
-    EXPECT_EQ(label.find_first_of(":/"), std::string::npos);
-    for (int16_t quality : kQualityCodes) {
-      bool anyModel = false;
-      for (int16_t model = kFirstModelCode; model <= kLastModelCode; ++model)
-        anyModel = anyModel || HasPlanes(model, media, quality, false);
-      const std::string code = "Q" + std::to_string(quality);
-      const size_t at = label.find(code + ",") != std::string::npos ? label.find(code + ",")
-                                                                    : label.find(code + ")");
-      EXPECT_EQ(at != std::string::npos, anyModel) << code;
+    for (const LabelLanguage& language : kLabelLanguages) {
+      const std::string label = MediaTypeLabel(media, language);
+      SCOPED_TRACE(label);
+      EXPECT_LE(label.size(), 80u);
+      EXPECT_EQ(label.find_first_of(":/"), std::string::npos);
+      for (int16_t quality : kQualityCodes) {
+        bool anyModel = false;
+        for (int16_t model = kFirstModelCode; model <= kLastModelCode; ++model)
+          anyModel = anyModel || HasPlanes(model, media, quality, false);
+        const std::string code = "Q" + std::to_string(quality);
+        // A code is followed by the next (", "), the next entry ("; ") or the end (")").
+        bool named = false;
+        for (const char* after : {",", ";", ")"}) {
+          named = named || label.find(code + after) != std::string::npos;
+        }
+        EXPECT_EQ(named, anyModel) << code;
+      }
     }
   }
 }
