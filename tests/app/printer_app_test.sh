@@ -174,6 +174,7 @@ PS
   "$WRITE_PWG" "$WORK/color.pwg" 2 srgb na_index-4x6_4x6in 600
   "$WRITE_PWG" "$WORK/grey.pwg" 1 sgray na_index-4x6_4x6in 600
   "$WRITE_PWG" "$WORK/color.urf" 2 srgb na_index-4x6_4x6in 600 apple
+  "$WRITE_PWG" "$WORK/grey.urf" 1 sgray na_index-4x6_4x6in 600 apple
 }
 
 case_jobs() {
@@ -201,6 +202,7 @@ p413 doc.pdf application/pdf pdf-code5 CMYKcm 6 16 5 colour media-type=media-16 
 p410 pic.png image/png png-four CMYK 2 0 0 colour print-quality=5 four-planes=true copies=2
 p413 pic.png image/png png-fallback CMYKcm 1 29 0 colour print-quality=4 media-type=media-29
 p411 color.urf image/urf urf-color CMYKcm 2 16 10 colour media-type=media-16
+p412 grey.urf image/urf urf-grey CMYK 1 0 10 grey print-color-mode=monochrome
 JOBS
   # The server's halftone-threads setting reaches every job.
   if grep -q "halftoned on 3 threads" "$WORK/app.log" &&
