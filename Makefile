@@ -10,10 +10,11 @@
 #   make aarch64, make armhf, make s390x  cross-build the library and its tests for 64-bit ARM,
 #                 32-bit ARM and big-endian IBM Z into build-ARCH/, run the tests under qemu-user
 #   make package  build and check the Debian packages, in build-package/packages/ (docs/packaging.md)
+#   make package-install-test  install them into this machine, use and purge them (root)
 #   make format   clang-format every tracked C and C++ file; make format-check only says which differ
 #   make clean    remove every build folder (build, build-*) and the demo's out/
 
-.PHONY: all deps build test test-default test-asan test-tsan demo bench format format-check clean package
+.PHONY: all deps build test test-default test-asan test-tsan demo bench format format-check clean package package-install-test
 
 all: build
 
@@ -51,6 +52,12 @@ package: deps
 	@cd build-package && cpack
 	@tests/package/check_packages.sh "$(CURDIR)/build-package" "$(CURDIR)"
 	@ls build-package/packages/*.deb
+
+# Those packages installed into this machine for real (apt-get, the cups
+# trigger, the system's cupsd where one runs), used and purged: nothing of
+# them may be left. Root only; refuses where any of them is installed.
+package-install-test: package
+	@tests/package/install_for_real.sh build-package/packages
 
 demo: build
 	@build/bin/inkband demo -o out
