@@ -43,9 +43,13 @@ uint16_t StartPage(OutputHandle* handle, const void* settings) noexcept {
   }
   if (CallStateCommit(&context->callState, kEventPageStart) != 0) return OUTPUT_REFUSED;
 
-  const int16_t modelCode = ParamsField(context->params, kParamModelCode);
-  std::memcpy(context->params, settings, OUTPUT_PARAMS_SIZE);
-  SetParamsField(context->params, kParamModelCode, modelCode);
+  // The page's record is taken from interface version 0x0103 on, which every
+  // set-up job has; the page start reads the version it set.
+  if (context->interfaceVersion >= kPageParamsVersion) {
+    const int16_t modelCode = ParamsField(context->params, kParamModelCode);
+    std::memcpy(context->params, settings, OUTPUT_PARAMS_SIZE);
+    SetParamsField(context->params, kParamModelCode, modelCode);
+  }
 
   context->lastInkedLine = 0;
   context->firstLinePending = 1;

@@ -29,18 +29,24 @@ inline constexpr int32_t kWorkBufferSize = 32768;
 inline constexpr int32_t kScratchSize = 32768;
 inline constexpr int kListEntries = 16;
 inline constexpr int16_t kInterfaceVersion = 0x0106;
+// The first interface version whose page start takes the host's record.
+inline constexpr int16_t kPageParamsVersion = 0x0103;
 
 }  // namespace inkband
 
 // Fields in the order of the job record; none is visible to the host. The
 // context is allocated zero-filled and the code relies on fields starting at 0.
+// A block is locked for its whole life, so a block's current address (taken
+// with BlockLock when a call starts using it) always equals the block itself;
+// the calls still take it, and work through it, so that a movable allocator
+// behind the block routines would need no change elsewhere.
 struct OutputContext {
   uint8_t* workBuffer;
   OutputResult* result;
-  uint8_t* workStart;
+  uint8_t* workStart;  // workBuffer's current address, taken when a call starts using it
   int32_t lastInkedLine;
-  int16_t pixelShift;  // log2 of the pixels per byte: 3, 2 or 1
-  OutputResult* resultAddr;
+  int16_t pixelShift;        // log2 of the pixels per byte: 3, 2 or 1
+  OutputResult* resultAddr;  // result's current address
   int16_t planeKinds[9];
   inkband::PlaneBand planeBands[OUTPUT_MAX_PLANES];
   int16_t bandPos;
@@ -49,11 +55,11 @@ struct OutputContext {
   int32_t blankBands;
   int16_t planeCount;
   int16_t colourListPending;
-  OutputChunk* listAddr;
+  OutputChunk* listAddr;  // listArray's current address, taken when a list is filled
   OutputChunk* listArray;
   inkband::ChainNode bandChain;
   uint8_t params[OUTPUT_PARAMS_SIZE];
-  int16_t interfaceVersion;
+  int16_t interfaceVersion;  // 0 until set-up, then kInterfaceVersion; read at page start
   uint8_t* scratch;
   int16_t bandHeight;
   int16_t rCommandMode;

@@ -129,8 +129,8 @@ void ChainTruncate(OutputContext* context, ChainMark mark) noexcept {
 }
 
 void FillOutputList(OutputContext* context, OutputList* list) noexcept {
-  OutputChunk* entries = BlockLock(context->listArray);
-  context->listAddr = entries;
+  context->listAddr = BlockLock(context->listArray);
+  OutputChunk* const entries = context->listAddr;
   uint16_t count = 0;
   if (context->bandChain.write != context->bandChain.start) {
     for (const ChainNode* link = &context->bandChain; link != nullptr; link = link->next) {

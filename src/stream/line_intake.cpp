@@ -169,8 +169,8 @@ Placement PlaceLine(OutputContext* context, int32_t lineNumber, ChainNode** curr
 // behind the stored lines belong to no line, so nothing is left behind.
 bool EncodeLine(OutputContext* context, const LineInput& line, const LineInk& ink,
                 EncodedLine* encoded) noexcept {
-  uint8_t* work = BlockLock(context->workBuffer);
-  context->workStart = work;
+  context->workStart = BlockLock(context->workBuffer);
+  uint8_t* const work = context->workStart;
   uint8_t* scratch = BlockLock(context->scratch);
   for (int i = 0; i < ink.planeCount; ++i) {
     if (!ink.inked[i]) continue;
