@@ -14,6 +14,7 @@
 #include "print/media_type_label.h"
 #include "print/print_choices.h"
 #include "print/printable_area.h"
+#include "print/sheet_size_names.h"
 
 namespace inkband::cups_driver::testing {
 namespace {
@@ -87,6 +88,12 @@ TEST(Ppd, ChoicesAndSheetsAreTheOnesTheFilterAndThePrintableAreaKnow) {
     EXPECT_NEAR(size->length - size->top, margin, 0.01);
     EXPECT_NEAR(size->width, sheet.widthHundredthsMm * 72.0 / 2540.0, 0.01);
   }
+  // Custom sizes: as the tool's WxHmm takes them, with the same margins.
+  EXPECT_TRUE(ppd->variable_sizes);
+  EXPECT_NEAR(ppd->custom_min[0], host::kMinSheetHundredthsMm * 72.0 / 2540.0, 0.01);
+  EXPECT_NEAR(ppd->custom_max[0], host::kMaxSheetWidthHundredthsMm * 72.0 / 2540.0, 0.01);
+  EXPECT_NEAR(ppd->custom_max[1], host::kMaxSheetLengthHundredthsMm * 72.0 / 2540.0, 0.01);
+  EXPECT_NEAR(ppd->custom_margins[0], host::kMarginHundredthsMm * 72.0 / 2540.0, 0.01);
   ppdClose(ppd);
 }
 
