@@ -71,6 +71,10 @@ std::string WithoutSpoolPath(std::string message, const char* path) {
   return message;
 }
 
+pappl_jreason_t ReasonOf(const RasterJob& raster) noexcept {
+  return raster.documentCut() ? PAPPL_JREASON_DOCUMENT_FORMAT_ERROR : PAPPL_JREASON_ERRORS_DETECTED;
+}
+
 void ReportJobError(pappl_job_t* job, const std::string& message, pappl_jreason_t reason) {
   const std::string shown = WithoutSpoolPath(message, papplJobGetFilename(job));
   papplJobSetMessage(job, "%s", shown.c_str());
@@ -121,6 +125,7 @@ bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
   (void)device;
   RasterJob* raster = JobOf(job);
   if (raster == nullptr) return false;
+  raster->CountArrivedPage();
   // A page outside page-ranges is read and dropped: with no page started,
   // the raster job ignores its rows and its end. PAPPL has counted it.
   if (!PageRangesOf(job).Contains(static_cast<int>(page))) {
@@ -164,8 +169,10 @@ bool EndPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* devi
   (void)page;
   RasterJob* raster = JobOf(job);
   if (raster == nullptr) return false;
-  if (!raster->EndPage()) {
-    ReportJobError(job, raster->error(), PAPPL_JREASON_ERRORS_DETECTED);
+  // PAPPL 1.3.1 ends a page whose rows stopped coming (a cut stream, a
+  // client gone) as if it were whole: the row count tells.
+  if (papplJobIsCanceled(job) ? !raster->EndCanceledPage() : !raster->EndPage()) {
+    ReportJobError(job, raster->error(), ReasonOf(*raster));
     return false;
   }
   return true;
@@ -177,10 +184,21 @@ bool EndJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* devic
   papplJobSetData(job, nullptr);
   if (!raster) return false;
   const bool replay = !papplJobIsCanceled(job) && IsStreamedRaster(job);
+  // A stream cut between two pages ends like a whole one; the page count
+  // its first header announced tells.
+  const int announced = papplJobGetImpressions(job);
+  if (replay && raster->error().empty() && announced > raster->pagesArrived()) {
+    raster->Finish(1);
+    ReportJobError(job,
+                   "the document is cut short: " + std::to_string(raster->pagesArrived()) +
+                       " of its " + std::to_string(announced) + " pages arrived",
+                   PAPPL_JREASON_DOCUMENT_FORMAT_ERROR);
+    return false;
+  }
   const int copies = replay ? options->copies : 1;
   const bool ok = raster->Finish(copies);
   if (!ok) {
-    ReportJobError(job, raster->error(), PAPPL_JREASON_ERRORS_DETECTED);
+    ReportJobError(job, raster->error(), ReasonOf(*raster));
   } else if (copies > 1) {
     papplJobSetImpressionsCompleted(job, raster->pagesPrinted() * (copies - 1));
   }

@@ -41,6 +41,9 @@ JobRequest RequestOf(const pappl_pr_options_t& options, int modelCode);
 // telling the client why, in job-state-message.
 RasterJob* OpenRasterJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device,
                          bool keepForCopies);
+// The job-state-reason for a RasterJob's failure: a cut document is the
+// document's fault, anything else the printer's.
+pappl_jreason_t ReasonOf(const RasterJob& raster) noexcept;
 // The halftoning threads of every job (the server's -o halftone-threads=N;
 // 0, the default: one per core, at most one per inked plane). Set before
 // the server takes jobs.

@@ -10,11 +10,15 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "command_line.h"
 #include "driver_catalog.h"
+#include "held_jobs.h"
 #include "image_filter.h"
 #include "job_callbacks.h"
 #include "job_messages_page.h"
+#include "listen_policy.h"
 #include "media_type_names.h"
 #include "pdf_filter.h"
 #include "print/halftone_pool.h"
@@ -63,9 +67,10 @@ const char* AutoAddCallback(const char* deviceInfo, const char* deviceUri, const
 
 // PAPPL 1.3.1 can start two jobs of one printer at once when they arrive
 // together (it looks for a running job before the new one is marked as
-// running), and both then write to the one device. One active job per
-// printer closes that gap: a client that sends a job while another is active
-// is told server-error-busy and sends it again, as IPP clients do.
+// running, and may even start one job twice), and both then write to the one
+// device. One job per printer beyond the held ones closes that gap: a client
+// that sends a job while another prints is told server-error-busy and sends
+// it again, as IPP clients do. held_jobs.cpp keeps held jobs out of the count.
 void LimitActiveJobs(pappl_printer_t* printer, void* context) {
   (void)context;
   papplPrinterSetMaxActiveJobs(printer, 1);
@@ -73,8 +78,21 @@ void LimitActiveJobs(pappl_printer_t* printer, void* context) {
   AddJobMessagesPage(printer);
 }
 
+pappl_loglevel_t LogLevelOf(const char* name) {
+  const std::string s = name != nullptr ? name : "";
+  return s == "debug"   ? PAPPL_LOGLEVEL_DEBUG
+         : s == "warn"  ? PAPPL_LOGLEVEL_WARN
+         : s == "error" ? PAPPL_LOGLEVEL_ERROR
+         : s == "fatal" ? PAPPL_LOGLEVEL_FATAL
+                        : PAPPL_LOGLEVEL_INFO;
+}
+
+// papplMainloop asks for a system for the server and for the drivers
+// sub-command; the latter only lists drivers, so it gets no listener, no
+// folders and no saved state.
 pappl_system_t* SystemCallback(int numOptions, cups_option_t* options, void* context) {
-  (void)context;
+  const CommandLine& line = *static_cast<const CommandLine*>(context);
+  const bool serving = line.subcommand != "drivers";
   if (const char* t = cupsGetOption(kHalftoneThreadsOption, numOptions, options); t != nullptr) {
     const std::optional<int> threads = inkband::host::HalftoneThreadsFromText(t);
     if (!threads) {
@@ -85,34 +103,42 @@ pappl_system_t* SystemCallback(int numOptions, cups_option_t* options, void* con
     SetHalftoneThreads(*threads);
   }
   const SystemPaths paths = ChoosePaths(numOptions, options);
+  if (serving && !MakeFolders(paths)) {
+    std::perror("inkband-printer-app: cannot create the state and spool folders");
+    return nullptr;
+  }
   const char* value = cupsGetOption("server-port", numOptions, options);
   const int port = value != nullptr ? std::atoi(value) : 0;
-  pappl_loglevel_t level = PAPPL_LOGLEVEL_INFO;
-  if (const char* l = cupsGetOption("log-level", numOptions, options); l != nullptr) {
-    const std::string s = l;
-    level = s == "debug"   ? PAPPL_LOGLEVEL_DEBUG
-            : s == "warn"  ? PAPPL_LOGLEVEL_WARN
-            : s == "error" ? PAPPL_LOGLEVEL_ERROR
-            : s == "fatal" ? PAPPL_LOGLEVEL_FATAL
-                           : PAPPL_LOGLEVEL_INFO;
-  }
+  const ListenPolicy policy = ListenPolicyOf(cupsGetOption("listen-hostname", numOptions, options),
+                                             cupsGetOption("auth-service", numOptions, options),
+                                             cupsGetOption("admin-group", numOptions, options));
   pappl_system_t* system = papplSystemCreate(
       static_cast<pappl_soptions_t>(PAPPL_SOPTIONS_MULTI_QUEUE | PAPPL_SOPTIONS_WEB_INTERFACE |
                                     PAPPL_SOPTIONS_WEB_LOG | PAPPL_SOPTIONS_WEB_SECURITY),
-      "inkband printer application", port, "_print,_universal", paths.spoolDirectory.c_str(),
-      paths.logFile.c_str(), level, cupsGetOption("auth-service", numOptions, options), false);
+      "inkband printer application", port, "_print,_universal",
+      serving ? paths.spoolDirectory.c_str() : nullptr, paths.logFile.c_str(),
+      serving ? LogLevelOf(cupsGetOption("log-level", numOptions, options)) : PAPPL_LOGLEVEL_FATAL,
+      policy.authService.empty() ? nullptr : policy.authService.c_str(), false);
   if (system == nullptr) return nullptr;
   if (!AddMediaTypeNames(system, cupsGetOption(kMediaTypeNamesOption, numOptions, options))) {
     papplSystemDelete(system);
     return nullptr;
   }
-  papplSystemAddListeners(system, cupsGetOption("listen-hostname", numOptions, options));
-  if (const char* host = cupsGetOption("server-hostname", numOptions, options); host != nullptr) {
-    papplSystemSetHostName(system, host);
-  }
   papplSystemSetPrinterDrivers(system, static_cast<int>(std::size(kDrivers)),
                                const_cast<pappl_pr_driver_t*>(kDrivers), AutoAddCallback,
                                LimitActiveJobs, DriverCallback, nullptr);
+  if (!serving) return system;
+
+  papplSystemAddListeners(system, policy.listenHost.empty() ? nullptr : policy.listenHost.c_str());
+  if (!policy.adminGroup.empty()) papplSystemSetAdminGroup(system, policy.adminGroup.c_str());
+  if (const char* host = cupsGetOption("server-hostname", numOptions, options); host != nullptr) {
+    papplSystemSetHostName(system, host);
+  }
+  // PAPPL points libcups at CUPS's own key folder (/etc/cups/ssl as root);
+  // the server's self-signed key belongs in its state folder.
+  char hostName[256];
+  cupsSetServerCredentials(paths.tlsDirectory.c_str(),
+                           papplSystemGetHostName(system, hostName, sizeof hostName), 1);
   // Converting to the printer's own format puts these filters ahead of
   // PAPPL's built-in PNG and JPEG ones.
   papplSystemAddMIMEFilter(system, "application/pdf", kStreamFormat, PrintPdf, nullptr);
@@ -126,6 +152,7 @@ pappl_system_t* SystemCallback(int numOptions, cups_option_t* options, void* con
   papplSystemAddStringsData(system, "/inkband-en.strings", "en", labels.c_str());
   papplSystemAddMIMEFilter(system, "application/octet-stream", kStreamFormat, RefuseUnknownFormat,
                            nullptr);
+  WatchHeldJobs(system);
   // papplMainloop sets the footer (kFooter) once this returns.
   static std::string stateFile;  // PAPPL keeps the pointer for the life of the system
   stateFile = paths.stateFile;
@@ -144,7 +171,12 @@ int main(int argc, char* argv[]) {
   // A client that goes away mid-response must cost its connection, not the
   // server.
   std::signal(SIGPIPE, SIG_IGN);
+  const CommandLine line = ReadCommandLine(std::vector<std::string>(argv, argv + argc));
+  if (const std::string refusal = RefusalOf(line); !refusal.empty()) {
+    std::fprintf(stderr, "%s: %s\n", argv[0], refusal.c_str());
+    return 1;
+  }
   return papplMainloop(argc, argv, kVersion, kFooter, static_cast<int>(std::size(kDrivers)),
                        const_cast<pappl_pr_driver_t*>(kDrivers), AutoAddCallback, DriverCallback,
-                       nullptr, nullptr, SystemCallback, nullptr, nullptr);
+                       nullptr, nullptr, SystemCallback, nullptr, const_cast<CommandLine*>(&line));
 }

@@ -188,7 +188,7 @@ bool PrintPdf(pappl_job_t* job, pappl_device_t* device, void* data) {
       renderer.Stop();
       raster->Finish(1);
       if (papplJobIsCanceled(job)) return true;  // PAPPL marks the job canceled
-      ReportJobError(job, raster->error(), PAPPL_JREASON_ERRORS_DETECTED);
+      ReportJobError(job, raster->error(), ReasonOf(*raster));
       return false;
     }
     // Draining the pipe above lets Ghostscript finish; then its status counts.

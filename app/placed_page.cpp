@@ -40,7 +40,7 @@ bool PrintPlacedPage(pappl_job_t* job, RasterJob& raster, host::ImageRows& rows,
     }
     raster.Row(y, row.data());
   }
-  if (!raster.EndPage()) {
+  if (papplJobIsCanceled(job) ? !raster.EndCanceledPage() : !raster.EndPage()) {
     why = raster.error();
     return false;
   }

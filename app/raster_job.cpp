@@ -144,12 +144,15 @@ bool RasterJob::StartPage(const SheetRaster& sheet) {
   sheet_ = sheet;
   channels_ = ChannelsOf(sheet.colors);
   if (sheet.colors == SheetColors::kBlack) inverted_.assign(static_cast<size_t>(area.width), 0);
+  rowsReceived_ = 0;
   pageOpen_ = true;
   return true;
 }
 
 void RasterJob::Row(int y, const uint8_t* pixels) {
-  if (!pageOpen_ || failed() || !sink_->error().empty()) return;
+  if (!pageOpen_) return;
+  ++rowsReceived_;
+  if (failed() || !sink_->error().empty()) return;
   if (!area_.ContainsRow(y)) return;
   const uint8_t* row = area_.Crop(pixels, channels_);
   if (sheet_.colors == SheetColors::kBlack) {
@@ -166,6 +169,21 @@ void RasterJob::Row(int y, const uint8_t* pixels) {
 }
 
 bool RasterJob::EndPage() {
+  // Rows below the printable area need not come (a filter may stop there).
+  const int needed = std::min(sheet_.height, area_.top + area_.height);
+  if (pageOpen_ && !failed() && rowsReceived_ < needed) {
+    // The page is still ended, so that what was sent stays a sound stream.
+    Fail("page " + std::to_string(pages_ + 1) +
+         " of the document is cut short: " + std::to_string(rowsReceived_) + " of its " +
+         std::to_string(sheet_.height) + " rows arrived");
+    documentCut_ = true;
+  }
+  return ClosePage();
+}
+
+bool RasterJob::EndCanceledPage() { return ClosePage(); }
+
+bool RasterJob::ClosePage() {
   if (!pageOpen_) return !failed();
   pageOpen_ = false;
   try {
@@ -181,7 +199,7 @@ bool RasterJob::EndPage() {
 
 bool RasterJob::Finish(int copies) {
   if (finished_) return !failed();
-  EndPage();
+  ClosePage();
   finished_ = true;
   if (!failed()) {
     for (int copy = 1; copy < copies && sink_->error().empty(); ++copy) sink_->Replay();

@@ -4,7 +4,9 @@
 //   StartPage(sheet)  the page's raster shape; the printable area is chosen
 //   Row(y, pixels)    every row of the sheet; rows outside the printable
 //                     area are dropped, the rest cropped and printed
-//   EndPage()         the page ends (flush or form feed, by sequence mode)
+//   EndPage()         the page ends (flush or form feed, by sequence mode);
+//                     a page whose rows did not all arrive is an error
+//   EndCanceledPage() the page ends early on purpose (a cancel)
 //   Finish(copies)    further copies replayed, then the job ends
 //
 // A failed device write is remembered: the rows after it are not printed
@@ -61,8 +63,12 @@ class RasterJob {
   bool StartPage(const SheetRaster& sheet);
   // Row y of the sheet, sheet.width pixels.
   void Row(int y, const uint8_t* pixels);
-  // Ends the page; false when it or a write before it failed.
+  // Ends the page; false when it or a write before it failed, or when the
+  // rows stopped before the printable area's last (a cut document:
+  // documentCut()).
   bool EndPage();
+  // Ends the page without asking for its missing rows.
+  bool EndCanceledPage();
   // Replays the pages copies - 1 more times (when kept) and ends the job;
   // false when a write failed. A second call does nothing.
   bool Finish(int copies);
@@ -70,10 +76,15 @@ class RasterJob {
   bool failed() const noexcept { return !error_.empty(); }
   const std::string& error() const noexcept { return error_; }
   int pagesPrinted() const noexcept { return pages_; }
+  bool documentCut() const noexcept { return documentCut_; }
+  // Pages of the document that arrived, printed or not (page-ranges).
+  void CountArrivedPage() noexcept { ++pagesArrived_; }
+  int pagesArrived() const noexcept { return pagesArrived_; }
 
  private:
   class Sink;
   void Fail(const std::string& message);
+  bool ClosePage();
 
   std::unique_ptr<Sink> sink_;
   std::unique_ptr<host::PrintJob> job_;
@@ -83,6 +94,9 @@ class RasterJob {
   bool pageOpen_ = false;
   bool finished_ = false;
   int pages_ = 0;
+  int pagesArrived_ = 0;
+  int rowsReceived_ = 0;  // rows of the open page, printed or not
+  bool documentCut_ = false;
   std::vector<uint8_t> inverted_;
   std::string error_;
 };

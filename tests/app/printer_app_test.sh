@@ -6,7 +6,8 @@
 #
 #   printer_app_test.sh CASE APP INKBAND WRITE_PWG TESTDIR [STREAM_BOXES RULER_CHECK]
 #
-# CASE: jobs | errors | everywhere | concurrent | placement | geometry | screenshot
+# CASE: jobs | errors | everywhere | concurrent | placement | geometry | server | queue |
+#       screenshot
 set -uo pipefail
 
 CASE=$1 APP=$2 INKBAND=$3 WRITE_PWG=$4 TESTDIR=$5 STREAM_BOXES=${6:-} RULER_CHECK=${7:-}
@@ -344,6 +345,34 @@ case_errors() {
   "$WRITE_PWG" "$WORK/grey16.pwg" 1 sgray_16 na_index-4x6_4x6in 600
   expect_aborted "16-bit PWG raster" "of a type the printer does not take: send 8-bit grey or sRGB" \
     document-format-error p410 "$WORK/grey16.pwg" image/pwg-raster grey16 8
+  # Cut raster: right after page 1 of a stream whose header announces 2 (a
+  # page's bytes are those of a one-page file), and inside page 2 by a
+  # client that goes away: ipptool stops waiting after 3 s and closes, while
+  # the server, reading past the end of the cut document, waits for rows.
+  "$WRITE_PWG" "$WORK/two.pwg" 2 sgray na_index-4x6_4x6in 600
+  "$WRITE_PWG" "$WORK/one.pwg" 1 sgray na_index-4x6_4x6in 600
+  local one_size
+  one_size=$(stat -c %s "$WORK/one.pwg")
+  head -c "$one_size" "$WORK/two.pwg" >"$WORK/cut-between.pwg"
+  head -c $((one_size + one_size / 2)) "$WORK/two.pwg" >"$WORK/cut-inside.pwg"
+  expect_aborted "PWG raster cut between pages" "the document is cut short: 1 of its 2 pages arrived" \
+    document-format-error p410 "$WORK/cut-between.pwg" image/pwg-raster cut-between 8
+  check_stream "$WORK/out/p410/cut-between.prn" CMYK 1 --model 410 --media 0 --quality 10
+  print p410 "$WORK/cut-inside.pwg" image/pwg-raster client-gone 8 -T 3 >/dev/null 2>&1
+  local row=""
+  for _ in $(seq 100); do
+    row=$(ipptool -c "ipp://127.0.0.1:$PORT/ipp/print/p410" "$TESTDIR/find-job.test" 2>/dev/null |
+      grep '^[0-9]*,client-gone,aborted,')
+    [ -n "$row" ] && break
+    sleep 0.2
+  done
+  if grep -Eq 'page 2 of the document is cut short: [0-9]+ of its 3600 rows arrived.*document-format-error' <<<"$row"; then
+    pass "a client gone inside a page: aborted, ${row#*aborted,}"
+  else
+    fail "a client gone inside a page: '$row'"
+  fi
+  # The cut page is ended, so the stream holds it too, soundly.
+  check_stream "$WORK/out/p410/client-gone.prn" CMYK 2 --model 410 --media 0 --quality 10
   next_job_prints p410 410
 
   # A device that takes no bytes: every write fails (ENOSPC).
@@ -669,6 +698,145 @@ within() {
     local d=$((a[i] - b[i]))
     [ "${d#-}" -le "$tolerance" ] || return 1
   done
+}
+
+# The server without avahi-daemon (DNS-SD's bus address leads nowhere): every
+# web page answers and the server survives them; the sub-commands that list
+# things do only that.
+case_server() {
+  add_printer p410 410
+  # PAPPL's client sub-commands leave their option lists and system behind
+  # at exit: no leak check for them under the sanitizers.
+  cli() { ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0" timeout 60 "$APP" "$@"; }
+  local page code
+  # Every page the server offers (PAPPL 1.3.1 offers no network, TLS or
+  # supplies pages without the features behind them).
+  for page in / /addprinter /config /logs /logfile.txt /security /p410 /p410/config /p410/delete \
+    /p410/jobs /p410/media /p410/printing; do
+    code=$(curl -s -m 30 -o /dev/null -w '%{http_code}' "http://127.0.0.1:$PORT$page")
+    if ! kill -0 "$SERVER_PID" 2>/dev/null; then
+      fail "the server died on $page"
+      return
+    fi
+    # The log file is sent in part (206): its last lines.
+    if [ "$code" = 200 ] || [ "$code" = 206 ]; then
+      pass "$page answered $code"
+    else
+      fail "$page answered $code"
+    fi
+  done
+  curl -s -m 30 "http://127.0.0.1:$PORT/addprinter" >"$WORK/add.html"
+  if grep -q '<option value="socket">' "$WORK/add.html" && grep -q 'inkband_413' "$WORK/add.html"; then
+    pass "the add-printer page lists devices and drivers"
+  else
+    fail "the add-printer page is incomplete"
+  fi
+  local out
+  if out=$(cli devices 2>&1) && grep -q "network discovery is off" <<<"$out"; then
+    pass "devices lists without network discovery: $(head -1 <<<"$out")"
+  else
+    fail "devices: $out"
+  fi
+  # drivers lists the drivers and creates nothing (no folder, no listener).
+  local empty="$WORK/drivers-state"
+  mkdir -p "$empty"
+  if out=$(SNAP_COMMON="$empty" cli drivers 2>&1) &&
+    [ "$(grep -c '^inkband_41[0-3] ' <<<"$out")" = 4 ] && [ -z "$(ls -A "$empty")" ]; then
+    pass "drivers lists the four drivers and creates nothing"
+  else
+    fail "drivers: '$out', created: $(ls -A "$empty")"
+  fi
+  # Command lines PAPPL would run without doing what they say; EXIT ARGS.
+  local expect args got
+  while read -r expect args; do
+    # shellcheck disable=SC2086
+    if out=$(cli $args 2>&1); then got=0; else got=1; fi
+    if [ "$got" = "$expect" ]; then pass "'$args' exits $got"; else
+      fail "'$args' exits $got: $out"
+    fi
+  done <<'LINES'
+1 modify -d p410 -v file:///dev/null
+1 modify -v file:///dev/null -d p410
+0 modify -d p410 -o print-quality=high
+LINES
+  # A user without a state folder: its parents are made.
+  if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+    local home="$WORK/nobody-home" port2=$((PORT + 1))
+    mkdir -p "$home"
+    chown 65534:65534 "$home"
+    chmod 755 "$WORK"
+    env -u SNAP_COMMON HOME="$home" XDG_STATE_HOME= setpriv --reuid=65534 --regid=65534 \
+      --clear-groups "$APP" server -o listen-hostname=127.0.0.1 -o server-port="$port2" \
+      -o log-file="$home/app.log" &
+    local user_pid=$!
+    for _ in $(seq 100); do
+      port_in_use "$port2" && break
+      sleep 0.1
+    done
+    if port_in_use "$port2" && [ -d "$home/.local/state/inkband-printer-app/spool" ]; then
+      pass "a user without ~/.local/state gets one and a running server"
+    else
+      fail "a user without ~/.local/state: $(tail -3 "$home/app.log" 2>/dev/null)"
+    fi
+    kill -TERM "$user_pid" 2>/dev/null
+    wait "$user_pid" 2>/dev/null
+  fi
+}
+
+# Jobs that wait do not block the printer: a held job and a Create-Job
+# without a document stay, and the next jobs are answered at once and print,
+# lp through CUPS's addressing too. The document-less job ends after the
+# 60 s multiple-operation-time-out.
+case_queue() {
+  make_documents
+  add_printer p410 410
+  local uri="ipp://127.0.0.1:$PORT/ipp/print/p410"
+  ipp -f "$WORK/pic.png" "$uri" "$TESTDIR/hold-and-create.test" || fail "the held jobs were refused"
+  local waiting
+  waiting=$(sed -n 's/.*job-id (integer) = //p' "$WORK/last-ipptool.txt" | tail -1)
+  # The active-job limit follows the waiting jobs within a second once the
+  # document-less one has waited five.
+  sleep 6.5
+  local n
+  for n in 1 2; do
+    if ipp -d doc-format=image/png -d job-name="after$n" -f "$WORK/pic.png" "$uri" \
+      "$TESTDIR/print-once.test"; then
+      check_stream "$WORK/out/p410/after$n.prn" CMYK 1 --model 410 --media 0 --quality 10
+    else
+      fail "a job after the held ones was not printed at once"
+    fi
+  done
+  local out
+  if out=$(timeout 60 lp -h "127.0.0.1:$PORT" -d p410 -t lp-job "$WORK/doc.pdf" 2>&1); then
+    local id=${out#request id is p410-}
+    id=${id%% *}
+    local state=""
+    for _ in $(seq 600); do
+      ipptool -t -d wanted-job="$id" "$uri" "$TESTDIR/job-state.test" >"$WORK/last-ipptool.txt" 2>&1
+      state=$(sed -n 's/.*job-state (enum) = //p' "$WORK/last-ipptool.txt")
+      [[ "$state" =~ ^(completed|aborted|canceled)$ ]] && break
+      sleep 0.1
+    done
+    if [ "$state" = completed ]; then
+      check_stream "$WORK/out/p410/lp-job.prn" CMYK 3 --model 410 --media 0 --quality 10
+    else
+      fail "lp -h: job $id is $state: $(job_message)"
+    fi
+  else
+    fail "lp -h: $out"
+  fi
+  local state=""
+  for _ in $(seq 80); do
+    ipptool -t -d wanted-job="$waiting" "$uri" "$TESTDIR/job-state.test" >"$WORK/last-ipptool.txt" 2>&1
+    state=$(sed -n 's/.*job-state (enum) = //p' "$WORK/last-ipptool.txt")
+    [ "$state" = canceled ] && break
+    sleep 1
+  done
+  if [ "$state" = canceled ] && grep -q "no document arrived within 60 seconds" <<<"$(job_message)"; then
+    pass "the Create-Job without a document ended: '$(job_message)'"
+  else
+    fail "the Create-Job without a document is $state: $(job_message)"
+  fi
 }
 
 # The web interface in headless Chromium: the printer page with its

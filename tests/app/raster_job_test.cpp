@@ -144,6 +144,53 @@ TEST(RasterJob, AWriteFailureFailsThePageWithTheSystemsReasonAndStopsWriting) {
   EXPECT_EQ(job.pagesPrinted(), 0);
 }
 
+TEST(RasterJob, APageWhoseRowsStopIsACutDocumentAndTheStreamStaysSound) {
+  const Sheet sheet;
+  const host::JobLayout layout = host::DescribeJob(Settings());
+  // Rows of the second page that arrive. The sheet has 3600; the printable
+  // area lies from row 150 to 3449, and the rows below it need not come. A
+  // page cut above the area prints nothing, so the stream has one page.
+  const struct {
+    int rows;
+    bool cut;
+    size_t streamPages;
+  } cases[] = {{0, true, 1}, {1, true, 1}, {1800, true, 2}, {3449, true, 2}, {3450, false, 2}};
+  for (const auto& c : cases) {
+    std::vector<uint8_t> out;
+    RasterJob job(
+        Settings(),
+        [&](const uint8_t* data, size_t size) {
+          out.insert(out.end(), data, data + size);
+          return true;
+        },
+        false);
+    ASSERT_TRUE(job.StartPage(sheet.shape));
+    for (int y = 0; y < sheet.shape.height; ++y) job.Row(y, sheet.row(y).data());
+    ASSERT_TRUE(job.EndPage());
+    ASSERT_TRUE(job.StartPage(sheet.shape));
+    for (int y = 0; y < c.rows; ++y) job.Row(y, sheet.row(y).data());
+    EXPECT_EQ(job.EndPage(), !c.cut) << c.rows;
+    EXPECT_EQ(job.documentCut(), c.cut) << c.rows;
+    if (c.cut) {
+      EXPECT_EQ(job.error(), "page 2 of the document is cut short: " + std::to_string(c.rows) +
+                                 " of its 3600 rows arrived");
+    }
+    EXPECT_EQ(job.Finish(1), !c.cut) << c.rows;
+    EXPECT_EQ(job.pagesPrinted(), c.cut ? 1 : 2);
+    const host::StreamReport report = host::InspectStream(out.data(), out.size(), layout, true);
+    EXPECT_FALSE(report.fault.has_value()) << c.rows << ": " << report.fault->problem;
+    EXPECT_EQ(report.pages.size(), c.streamPages) << c.rows;
+  }
+  // A cancelled page ends without asking for its rows.
+  RasterJob canceled(
+      Settings(), [](const uint8_t*, size_t) { return true; }, false);
+  ASSERT_TRUE(canceled.StartPage(sheet.shape));
+  canceled.Row(0, sheet.row(0).data());
+  EXPECT_TRUE(canceled.EndCanceledPage());
+  EXPECT_FALSE(canceled.documentCut());
+  EXPECT_TRUE(canceled.Finish(1));
+}
+
 TEST(RasterJob, RefusesPagesItCannotPrint) {
   RasterJob job(
       Settings(), [](const uint8_t*, size_t) { return true; }, false);

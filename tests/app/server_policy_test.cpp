@@ -1,0 +1,107 @@
+// How the server reads its command line, where it listens and who may
+// administer it, and when a waiting job stops counting or ends.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "held_jobs.h"
+#include "listen_policy.h"
+
+namespace inkband::app {
+namespace {
+
+TEST(CommandLine, FindsTheSubcommandPastOptionValues) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string subcommand;
+    bool setsDevice;
+  };
+  const Case cases[] = {
+      {{"app", "server", "-o", "listen-hostname=*"}, "server", false},
+      // Option values that spell a sub-command are values, not sub-commands.
+      {{"app", "-d", "drivers", "modify", "-v", "file:///x"}, "modify", true},
+      {{"app", "-o", "server", "devices"}, "devices", false},
+      // Letters share one dash; each that takes a value takes the next word.
+      {{"app", "-dv", "p", "file:///x", "modify"}, "modify", true},
+      {{"app", "modify", "-m", "inkband_410", "-d", "p"}, "modify", false},
+      {{"app", "document.pdf"}, "", false},
+      {{"app"}, "", false},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = ReadCommandLine(c.args);
+    EXPECT_EQ(line.subcommand, c.subcommand) << c.args.size();
+    EXPECT_EQ(line.setsDevice, c.setsDevice) << c.args.size();
+  }
+}
+
+TEST(CommandLine, RefusesOnlyWhatPapplWouldIgnore) {
+  EXPECT_NE(RefusalOf(CommandLine{"modify", true}), "");
+  EXPECT_EQ(RefusalOf(CommandLine{"modify", false}), "");
+  EXPECT_EQ(RefusalOf(CommandLine{"add", true}), "");
+  EXPECT_EQ(RefusalOf(CommandLine{"", true}), "");
+}
+
+TEST(ListenPolicy, LoopbackByDefaultAndAuthenticationBeyondIt) {
+  struct Case {
+    const char* listen;
+    const char* auth;
+    const char* group;
+    std::string host, service, admin;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, "localhost", "", ""},
+      {"127.0.0.1", nullptr, nullptr, "127.0.0.1", "", ""},
+      {"::1", nullptr, nullptr, "::1", "", ""},
+      {"*", nullptr, nullptr, "", kDefaultAuthService, kDefaultAdminGroup},
+      {"192.0.2.7", nullptr, nullptr, "192.0.2.7", kDefaultAuthService, kDefaultAdminGroup},
+      {"printhost.example", "", "", "printhost.example", kDefaultAuthService, kDefaultAdminGroup},
+      {"*", "login", "wheel", "", "login", "wheel"},
+      // An administrator may ask for logins on loopback too.
+      {"localhost", "login", nullptr, "localhost", "login", kDefaultAdminGroup},
+      // 127.example.com is a name, not a loopback address.
+      {"127.example.com", nullptr, nullptr, "127.example.com", kDefaultAuthService,
+       kDefaultAdminGroup},
+  };
+  for (const Case& c : cases) {
+    const ListenPolicy policy = ListenPolicyOf(c.listen, c.auth, c.group);
+    const std::string what = c.listen != nullptr ? c.listen : "(none)";
+    EXPECT_EQ(policy.listenHost, c.host) << what;
+    EXPECT_EQ(policy.authService, c.service) << what;
+    EXPECT_EQ(policy.adminGroup, c.admin) << what;
+  }
+}
+
+TEST(HeldJobs, WhichHeldJobsStopCountingAndWhichEnd) {
+  constexpr std::time_t kCreated = 1000;
+  constexpr int kGrace = kDocumentGraceSeconds;
+  constexpr int kTimeOut = kMultipleOperationTimeOut;
+  struct Case {
+    const char* what;
+    ipp_jstate_t state;
+    bool hasDocument, holdUntil;
+    int age;
+    bool waiting, overdue;
+  };
+  const Case cases[] = {
+      {"held by job-hold-until", IPP_JSTATE_HELD, true, true, 0, true, false},
+      {"held long by job-hold-until", IPP_JSTATE_HELD, true, true, 10 * kTimeOut, true, false},
+      {"document being received", IPP_JSTATE_HELD, false, false, kGrace - 1, false, false},
+      {"no document after the grace", IPP_JSTATE_HELD, false, false, kGrace, true, false},
+      {"no document, just in time", IPP_JSTATE_HELD, false, false, kTimeOut - 1, true, false},
+      {"no document, time-out passed", IPP_JSTATE_HELD, false, false, kTimeOut, false, true},
+      {"pending", IPP_JSTATE_PENDING, true, false, 10 * kTimeOut, false, false},
+      {"streaming raster", IPP_JSTATE_PROCESSING, false, false, 10 * kTimeOut, false, false},
+  };
+  for (const Case& c : cases) {
+    const WaitingJob job{kCreated, c.state, c.hasDocument, c.holdUntil};
+    EXPECT_EQ(IsWaiting(job, kCreated + c.age) && !DocumentOverdue(job, kCreated + c.age),
+              c.waiting)
+        << c.what;
+    EXPECT_EQ(DocumentOverdue(job, kCreated + c.age), c.overdue) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace inkband::app
