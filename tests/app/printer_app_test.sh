@@ -7,16 +7,20 @@
 #   printer_app_test.sh CASE APP INKBAND WRITE_PWG TESTDIR [STREAM_BOXES RULER_CHECK]
 #
 # CASE: jobs | errors | everywhere | concurrent | placement | geometry | server | queue |
-#       screenshot
+#       security | screenshot
 set -uo pipefail
 
 CASE=$1 APP=$2 INKBAND=$3 WRITE_PWG=$4 TESTDIR=$5 STREAM_BOXES=${6:-} RULER_CHECK=${7:-}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/inkband-app-test.XXXXXX")
 SERVER_PID=""
 PORT=""
+NET_PID="" NETNS=""
 FAILURES=0
 
 cleanup() {
+  if [ -n "$NET_PID" ]; then kill -TERM "$NET_PID" 2>/dev/null; wait "$NET_PID" 2>/dev/null; fi
+  local ns
+  for ns in $NETNS; do ip netns del "$ns" 2>/dev/null; done
   if [ -n "$SERVER_PID" ] && kill -0 "$SERVER_PID" 2>/dev/null; then
     kill -TERM "$SERVER_PID"
     for _ in $(seq 50); do kill -0 "$SERVER_PID" 2>/dev/null || break; sleep 0.1; done
@@ -837,6 +841,124 @@ case_queue() {
   else
     fail "the Create-Job without a document is $state: $(job_message)"
   fi
+}
+
+# Beyond loopback the server is closed to anyone without credentials. It
+# runs in a network namespace this case makes, listening on its veth
+# address; a client in a second namespace, at the veth's other end and
+# knowing no password, asks to add and delete printers, change a default
+# and open the security page and its password form, over HTTP and HTTPS,
+# and is refused each time. The same requests from loopback, against the
+# loopback server, succeed (the requests are sound). The networked server
+# makes its TLS key in its own state folder.
+case_security() {
+  if [ "$(id -u)" -ne 0 ] || ! command -v ip >/dev/null || ! ip netns add "inkband-s$$" 2>/dev/null; then
+    echo "SKIP: needs root and ip netns"
+    exit 77
+  fi
+  NETNS="inkband-s$$"
+  local client_ns="inkband-c$$" host_ip=192.0.2.1
+  ip netns add "$client_ns" && NETNS="$NETNS $client_ns" &&
+    ip link add "ibs$$" type veth peer name "ibc$$" &&
+    ip link set "ibs$$" netns "inkband-s$$" && ip link set "ibc$$" netns "$client_ns" &&
+    ip netns exec "inkband-s$$" ip addr add "$host_ip/24" dev "ibs$$" &&
+    ip netns exec "inkband-s$$" ip link set "ibs$$" up &&
+    ip netns exec "inkband-s$$" ip link set lo up &&
+    ip netns exec "$client_ns" ip addr add 192.0.2.2/24 dev "ibc$$" &&
+    ip netns exec "$client_ns" ip link set "ibc$$" up || {
+    fail "cannot set up the namespaces' link"
+    return
+  }
+  # The controls, from loopback: each request works there.
+  add_printer p410 410
+  add_printer scratch 410
+  ipp -d printer-id=2 "$SYSTEM_URI" "$TESTDIR/delete-printer.test" ||
+    fail "Delete-Printer from loopback"
+  ipp -d quality=5 "ipp://127.0.0.1:$PORT/ipp/print/p410" "$TESTDIR/set-default.test" &&
+    ipp "ipp://127.0.0.1:$PORT/ipp/print/p410" "$TESTDIR/get-default.test" &&
+    grep -q "print-quality-default (enum) = high" "$WORK/last-ipptool.txt" ||
+    fail "Set-Printer-Attributes from loopback"
+
+  # The server on the veth address, its state in a folder of its own.
+  local net="$WORK/net" port2=$((PORT + 1))
+  mkdir -p "$net/out"
+  SNAP_COMMON="$net" ip netns exec "inkband-s$$" "$APP" server -o listen-hostname="$host_ip" \
+    -o server-port="$port2" -o log-file="$net/app.log" -o log-level=debug &
+  NET_PID=$!
+  for _ in $(seq 100); do
+    grep -q "Listening for connections on '$host_ip:$port2'" "$net/app.log" 2>/dev/null && break
+    sleep 0.1
+  done
+  # A printer added through the server's local socket, which needs no login.
+  SNAP_COMMON="$net" ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0" \
+    "$APP" add -d p410 -m inkband_410 -v "file://$net/out" >/dev/null 2>&1
+  local in_ns=(ip netns exec "$client_ns")
+  # What the last ipptool run was refused with, if it was refused.
+  refused() {
+    grep -Eo 'client-error-(not-authorized|forbidden)|Unauthorized|Forbidden|Upgrade Required|HTTP_STATUS_[A-Z_]+|HTTP (401|403|426)' "$WORK/last-ipptool.txt" | head -1 | grep .
+  }
+  local base="ipp://$host_ip:$port2"
+  if "${in_ns[@]}" ipptool -T 10 -t -d printer-name=intruder -d driver=inkband_410 \
+    -d device-uri="file://$net/out" "$base/ipp/system" "$TESTDIR/create-printer.test" \
+    >"$WORK/last-ipptool.txt" 2>&1; then
+    fail "Create-Printer from the network was accepted"
+  elif refused >/dev/null; then
+    pass "Create-Printer from the network refused: $(refused)"
+  else
+    fail "Create-Printer from the network failed without a refusal: $(tail -3 "$WORK/last-ipptool.txt")"
+  fi
+  if "${in_ns[@]}" ipptool -T 10 -t -d printer-id=1 "$base/ipp/system" \
+    "$TESTDIR/delete-printer.test" >"$WORK/last-ipptool.txt" 2>&1; then
+    fail "Delete-Printer from the network was accepted"
+  elif refused >/dev/null; then
+    pass "Delete-Printer from the network refused: $(refused)"
+  else
+    fail "Delete-Printer from the network failed without a refusal: $(tail -3 "$WORK/last-ipptool.txt")"
+  fi
+  local why
+  "${in_ns[@]}" ipptool -T 10 -t -d quality=3 "$base/ipp/print/p410" "$TESTDIR/set-default.test" \
+    >"$WORK/last-ipptool.txt" 2>&1
+  why=$(refused)
+  "${in_ns[@]}" ipptool -T 10 -t "$base/ipp/print/p410" "$TESTDIR/get-default.test" \
+    >"$WORK/last-ipptool.txt" 2>&1
+  if [ -n "$why" ] && grep -q "print-quality-default (enum) = normal" "$WORK/last-ipptool.txt"; then
+    pass "Set-Printer-Attributes from the network refused ($why), the default stays normal"
+  else
+    fail "a default from the network: '$why', $(grep -E 'print-quality-default' "$WORK/last-ipptool.txt")"
+  fi
+  local printers
+  printers=$(SNAP_COMMON="$net" ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0" \
+    "$APP" printers 2>&1)
+  if [ "$printers" = p410 ]; then pass "the printers are as they were: $printers"; else
+    fail "the printers changed: $printers"
+  fi
+  # The web forms, over HTTP and HTTPS: METHOD PATH [FORM].
+  local scheme method path form code
+  for scheme in http https; do
+    while read -r method path form; do
+      local args=(-s -k -m 20 -o "$WORK/page.html" -w '%{http_code}')
+      [ "$method" = POST ] && args+=(--data "$form")
+      code=$("${in_ns[@]}" curl "${args[@]}" "$scheme://$host_ip:$port2$path")
+      # 401: log in first; 426 or a redirect (GET): first switch to TLS.
+      if [[ "$code" =~ ^(301|401|403|426)$ ]] && ! grep -q 'new_password' "$WORK/page.html"; then
+        pass "$scheme $method $path from the network: $code"
+      else
+        fail "$scheme $method $path from the network: $code"
+      fi
+    done <<'FORMS'
+GET /security
+POST /security new_password=intruder1&new_password2=intruder1
+GET /addprinter
+POST /addprinter printer_name=intruder&driver_name=inkband_410&device_uri=file:///dev/null
+POST /p410/printing print-quality=3
+FORMS
+  done
+  if ls "$net/ssl/"*.key >/dev/null 2>&1 || ls "$net/ssl/"*.crt >/dev/null 2>&1; then
+    pass "the TLS key is in the server's own folder: $(cd "$net/ssl" && echo *)"
+  else
+    fail "no TLS key in $net/ssl: $(ls -A "$net/ssl" 2>&1)"
+  fi
+  kill -0 "$NET_PID" 2>/dev/null || fail "the network server died"
 }
 
 # The web interface in headless Chromium: the printer page with its
