@@ -87,6 +87,21 @@ template <int Top, bool First, bool Last>
   carry = ahead;
 }
 
+// Pixels looked at together for blank stretches inside a row.
+constexpr int kBlankBlock = 32;
+
+// Whether pixels [x, x + n) have coverage 0 in every chain.
+template <int Chains>
+[[gnu::always_inline]] inline bool BlankAcross(const ErrorDiffusion::RowState* states, int x,
+                                               int n) {
+  unsigned any = 0;
+  for (int c = 0; c < Chains; ++c) {
+    const uint8_t* coverage = states[c].coverage + x;
+    for (int i = 0; i < n; ++i) any |= coverage[i];
+  }
+  return any == 0;
+}
+
 // The rows of Chains planes at once: their error chains are independent, so
 // interleaving them lets the processor overlap each pixel's dependent steps
 // (level search, error, share of the next pixel) across the planes.
@@ -95,7 +110,8 @@ template <int Top, bool First, bool Last>
 // pixels before the first inked pixel of every chain (in scan order) leave
 // the running error at zero and write zeros, and from the second pixel after
 // the last inked one on everything is zero too. Only the span between is
-// run; the rest of the row gets the zeros the loop would have written.
+// run, and inside it blocks of blank pixels reached with no error running;
+// the rest of the row gets the zeros the loop would have written.
 template <int Top, bool LeftToRight, int Chains>
 void RowLoopFor(const ErrorDiffusion::RowState* states) {
   constexpr int step = LeftToRight ? 1 : -1;
@@ -114,13 +130,11 @@ void RowLoopFor(const ErrorDiffusion::RowState* states) {
     while (h > hi && coverage[h] == 0) --h;
     hi = h;
   }
+  // Every pixel passed over writes zeros: they are written beforehand.
   const size_t pixels = static_cast<size_t>(width);
-  const size_t before = hi < lo ? pixels : static_cast<size_t>(lo);
-  const size_t after = hi < lo ? 0 : pixels - static_cast<size_t>(hi) - 1;
   for (int c = 0; c < Chains; ++c) {
     std::memset(states[c].next, 0, (pixels + 2) * sizeof(int32_t));
-    std::memset(states[c].levels, 0, before);
-    std::memset(states[c].levels + (pixels - after), 0, after);
+    std::memset(states[c].levels, 0, pixels);
   }
   if (hi < lo) return;
   const int from = LeftToRight ? lo : hi;
@@ -152,9 +166,20 @@ void RowLoopFor(const ErrorDiffusion::RowState* states) {
         Pixel<Top, false, false>(states[c], l, from, step, carry[c], prev[c], here[c]);
       }
     }
-    for (int x = from + step; x != to; x += step) {
-      for (int c = 0; c < Chains; ++c) {
-        Pixel<Top, false, false>(states[c], l, x, step, carry[c], prev[c], here[c]);
+    // In blocks: a block of blank pixels met with no error running (two
+    // blank pixels clear it) writes only zeros and is passed over.
+    for (int x = from + step; x != to;) {
+      const int n = std::min(kBlankBlock, (to - x) * step);
+      int32_t running = 0;
+      for (int c = 0; c < Chains; ++c) running |= carry[c] | prev[c] | here[c];
+      if (running == 0 && BlankAcross<Chains>(states, LeftToRight ? x : x - n + 1, n)) {
+        x += n * step;
+        continue;
+      }
+      for (int i = 0; i < n; ++i, x += step) {
+        for (int c = 0; c < Chains; ++c) {
+          Pixel<Top, false, false>(states[c], l, x, step, carry[c], prev[c], here[c]);
+        }
       }
     }
     for (int c = 0; c < Chains; ++c) {

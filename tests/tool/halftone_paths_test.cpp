@@ -25,7 +25,8 @@ using reference::ReferencePackPixels;
 // A row of coverage of one of several kinds: uniform noise, smooth tone with
 // grain, solid and blank stretches, only 0 and 255, extreme values that
 // push the carried error far, and ink between blank margins, at one end
-// only or in a single pixel (the blank ends the loops pass over).
+// only, in a single pixel or in two patches far apart (the blank stretches
+// the loops pass over).
 std::vector<uint8_t> CoverageRow(std::mt19937& rng, int width, int kind) {
   std::vector<uint8_t> row(static_cast<size_t>(width));
   std::uniform_int_distribution<int> byte(0, 255), coin(0, 1), small(0, 9);
@@ -54,6 +55,11 @@ std::vector<uint8_t> CoverageRow(std::mt19937& rng, int width, int kind) {
       case 7:  // one inked pixel on a blank row
         v = x == base % width ? std::max(base, 1) : 0;
         break;
+      case 8: {  // grain with a blank stretch of 70 pixels from wherever
+        const int from = base * width / 256;
+        v = x < from || x >= from + 70 ? std::clamp(base + small(rng), 1, 254) : 0;
+        break;
+      }
       default:
         v = coin(rng) ? 254 : 1;
         break;
@@ -78,7 +84,7 @@ TEST(HalftonePaths, DiffusionGivesTheReferenceDotsForEveryLevelCount) {
         slow.Start(width, levels);
         std::vector<uint8_t> a(static_cast<size_t>(width)), b(static_cast<size_t>(width));
         for (int y = 0; y < 40; ++y) {
-          const std::vector<uint8_t> row = CoverageRow(rng, width, (y / 3 + page) % 8);
+          const std::vector<uint8_t> row = CoverageRow(rng, width, (y / 3 + page) % 9);
           fast.Row(row.data(), a.data());
           slow.Row(row.data(), b.data());
           ASSERT_EQ(a, b) << "row " << y << " page " << page;
@@ -109,9 +115,10 @@ TEST(HalftonePaths, PlanesDiffusedTogetherGiveEachPlanesReferenceDots) {
       const uint8_t* from[kPlanes];
       uint8_t* to[kPlanes];
       for (size_t p = 0; p < kPlanes; ++p) {
-        // Kinds that differ between the planes of a loop: their blank ends too.
-        const int kinds[] = {3, 1, 5, 6, 1, 7};
-        rows[p] = CoverageRow(rng, width, kinds[(y + static_cast<int>(p)) % 6]);
+        // Kinds that differ between the planes of a loop (their blank stretches
+        // too), each followed by a row with ink where it had none.
+        const int kinds[] = {3, 1, 5, 6, 1, 7, 8, 0};
+        rows[p] = CoverageRow(rng, width, kinds[(y + static_cast<int>(p)) % 8]);
         a[p].assign(static_cast<size_t>(width), 0);
         b[p].assign(static_cast<size_t>(width), 0);
         from[p] = rows[p].data();
