@@ -131,19 +131,28 @@ TEST_F(DocumentCli, FailuresSayWhyAndLeaveNoOutput) {
   }
 }
 
-// The peak of the tool and Ghostscript together: holding the pages, or a
-// page's worth of rows per page, would show.
+// The tool's own peak memory for 4 and for 100 pages: Ghostscript is started
+// through a gs on PATH that detaches it (setsid --fork), so that its memory,
+// larger than the tool's, is not counted with the tool's. Holding pages, or
+// rows of every page, would show.
 TEST_F(DocumentCli, MemoryIsFlatInThePageCount) {
+  const ShellRun gs = RunShell(dir_, "command -v gs");
+  ASSERT_EQ(gs.status, 0);
+  std::filesystem::create_directories(At("bin"));
+  std::ofstream(At("bin/gs")) << "#!/bin/sh\nexec setsid --fork '"
+                              << gs.out.substr(0, gs.out.find('\n')) << "' \"$@\"\n";
+  std::filesystem::permissions(At("bin/gs"), std::filesystem::perms::owner_all);
+  const std::string path = "PATH='" + At("bin").string() + "':\"$PATH\"";
   std::ofstream(At("few.ps")) << SquaresDocument(4);
   std::string many = "%!PS\n<</PageSize [288 432]>> setpagedevice\n";
   for (int page = 0; page < 100; ++page) many += "36 300 50 50 rectfill showpage\n";
   std::ofstream(At("many.ps")) << many;
-  const ShellRun few = Print("'" + At("few.ps").string() + "'");
-  const ShellRun hundred = Print("'" + At("many.ps").string() + "'");
+  const ShellRun few = Print("'" + At("few.ps").string() + "'", path);
+  const ShellRun hundred = Print("'" + At("many.ps").string() + "'", path);
   ASSERT_EQ(few.status, 0) << few.err;
   ASSERT_EQ(hundred.status, 0) << hundred.err;
   EXPECT_EQ(SquaresPrinted().size(), 100u);
-  EXPECT_LT(hundred.peakKb, few.peakKb + 4096) << "four pages " << few.peakKb << " KB";
+  EXPECT_LT(hundred.peakKb, few.peakKb + 1024) << "four pages " << few.peakKb << " KB";
 }
 
 // Without --paper the system's paper is used (PAPERSIZE, else the file
