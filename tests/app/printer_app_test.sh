@@ -7,7 +7,7 @@
 #   printer_app_test.sh CASE APP INKBAND WRITE_PWG TESTDIR [STREAM_BOXES RULER_CHECK]
 #
 # CASE: jobs | errors | everywhere | concurrent | placement | geometry | server | queue |
-#       security | screenshot
+#       security | browser | screenshot
 set -uo pipefail
 
 CASE=$1 APP=$2 INKBAND=$3 WRITE_PWG=$4 TESTDIR=$5 STREAM_BOXES=${6:-} RULER_CHECK=${7:-}
@@ -959,6 +959,56 @@ FORMS
     fail "no TLS key in $net/ssl: $(ls -A "$net/ssl" 2>&1)"
   fi
   kill -0 "$NET_PID" 2>/dev/null || fail "the network server died"
+}
+
+# The web interface in a real browser: Debian's chromium driven by
+# playwright-core (tests/app/browser, installed by scripts/install-deps).
+# It adds a printer through the form, prints a test page from the printer's
+# page, sees it complete and changes a default; the screenshots go to
+# $SCREENSHOT_DIR (the build folder's tests/app/screenshots). The form adds
+# network printers at port 9100 only, so the printer (a listener of the
+# browser script's), a server of this case's and the browser run in a
+# network namespace the case makes. The stream the printer received must be
+# sound, and the default is read back over IPP.
+case_browser() {
+  local dir="$TESTDIR/browser"
+  if [ ! -d "$dir/node_modules/playwright-core" ]; then
+    fail "playwright-core is not installed in $dir (scripts/install-deps installs it)"
+    return
+  fi
+  if [ "$(id -u)" -ne 0 ] || ! command -v ip >/dev/null || ! ip netns add "inkband-w$$" 2>/dev/null; then
+    echo "SKIP: needs root and ip netns"
+    exit 77
+  fi
+  NETNS="inkband-w$$"
+  local in_ns=(ip netns exec "$NETNS")
+  "${in_ns[@]}" ip link set lo up
+  local web="$WORK/web" port2=$((PORT + 1))
+  mkdir -p "$web"
+  SNAP_COMMON="$web" "${in_ns[@]}" "$APP" server -o listen-hostname=127.0.0.1 \
+    -o server-port="$port2" -o log-file="$web/app.log" -o log-level=debug &
+  NET_PID=$!
+  for _ in $(seq 100); do
+    grep -q "Listening for connections on '127.0.0.1:$port2'" "$web/app.log" 2>/dev/null && break
+    sleep 0.1
+  done
+  local shots=${SCREENSHOT_DIR:-$WORK/screenshots}
+  rm -rf "$shots"
+  local out status
+  out=$(cd "$dir" && timeout 300 "${in_ns[@]}" node web_test.mjs "http://127.0.0.1:$port2" \
+    "$shots" "$WORK/web410.prn" 2>&1)
+  status=$?
+  echo "$out"
+  [ "$status" -eq 0 ] || fail "the browser run (screenshots in $shots)"
+  [ -s "$WORK/web410.prn" ] &&
+    check_stream "$WORK/web410.prn" CMYK 1 --model 410 --media 0 --quality 10
+  if "${in_ns[@]}" ipptool -t "ipp://127.0.0.1:$port2/ipp/print/web410" \
+    "$TESTDIR/get-default.test" >"$WORK/last-ipptool.txt" 2>&1 &&
+    grep -q "print-quality-default (enum) = high" "$WORK/last-ipptool.txt"; then
+    pass "the default set in the browser is the printer's: high"
+  else
+    fail "the default set in the browser: $(grep print-quality-default "$WORK/last-ipptool.txt")"
+  fi
 }
 
 # The web interface in headless Chromium: the printer page with its
