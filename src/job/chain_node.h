@@ -19,8 +19,10 @@ struct ChainNode {
   ChainNode* next;       // the next link (same value as nextBlock)
 };
 
-// Each pair of a link's addresses (block and start, nextBlock and next) names
-// one thing twice; they are set only here, so that they never disagree.
+// Each pair of a link's addresses names one thing twice: block and nextBlock
+// are the blocks, which allocation and release go through; start and next
+// their current addresses, which writing and walking the chain use. A block
+// never moves, so each pair always agrees; they are set only here.
 
 // Makes next (null for none) the link after link.
 inline void LinkNext(ChainNode* link, ChainNode* next) noexcept {

@@ -40,43 +40,41 @@ bool ListRoomFor(OutputContext* context, int32_t links) noexcept {
   return true;
 }
 
+// A link's record is released through the variable that holds it: the
+// nextBlock of the link before it, or the head of the spare list.
 void ReleaseLinksAfter(ChainNode* keep) noexcept {
-  ChainNode* link = keep->next;
-  while (link != nullptr) {
+  while (keep->nextBlock != nullptr) {
+    ChainNode* link = keep->next;
     ChainNode* following = link->next;
     BlockFree(&link->block);
-    BlockFree(&link);
-    link = following;
+    BlockFree(&keep->nextBlock);
+    LinkNext(keep, following);
   }
-  LinkNext(keep, nullptr);
 }
 
 // Detaches the links after keep and keeps them, buffers and all, as spares of
 // the job; a link left without a buffer by a failed allocation is released.
 void RetireLinksAfter(OutputContext* context, ChainNode* keep) noexcept {
-  ChainNode* link = keep->next;
-  while (link != nullptr) {
+  while (keep->nextBlock != nullptr) {
+    ChainNode* link = keep->next;
     ChainNode* following = link->next;
     if (link->block == nullptr) {
-      BlockFree(&link);
+      BlockFree(&keep->nextBlock);
     } else {
       LinkNext(link, context->spareLinks);
       context->spareLinks = link;
     }
-    link = following;
+    LinkNext(keep, following);
   }
-  LinkNext(keep, nullptr);
 }
 
 void ReleaseSpareLinks(OutputContext* context) noexcept {
-  ChainNode* link = context->spareLinks;
-  while (link != nullptr) {
-    ChainNode* following = link->next;
-    BlockFree(&link->block);
-    BlockFree(&link);
-    link = following;
+  while (context->spareLinks != nullptr) {
+    ChainNode* following = context->spareLinks->next;
+    BlockFree(&context->spareLinks->block);
+    BlockFree(&context->spareLinks);
+    context->spareLinks = following;
   }
-  context->spareLinks = nullptr;
 }
 
 }  // namespace
