@@ -62,7 +62,8 @@ set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/debian_source_date.cmake
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian_docs.cmake)
 # The library's ldconfig trigger instead of the ldconfig calls that CPack
 # writes into its maintainer scripts.
-set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian_ldconfig_trigger.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian_ldconfig_trigger.cmake
+                              ${CMAKE_CURRENT_LIST_DIR}/debian_multiarch.cmake)
 set(CPACK_INKBAND_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_INKBAND_STRIP ${CMAKE_STRIP})
 set(CPACK_INKBAND_MAINTAINER ${INKBAND_DEB_MAINTAINER})
@@ -96,9 +97,12 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/trigger
 # Library and development files can be installed for several architectures
 # side by side, once they lie in the architecture's own library folder
 # (lib/x86_64-linux-gnu, as the package preset's /usr prefix gives).
+# CPack 3.25 has no Multi-Arch setting: debian_multiarch.cmake adds the field.
+set(CPACK_INKBAND_MULTIARCH_SAME "")
 if(CMAKE_INSTALL_LIBDIR MATCHES "^lib/[^/]+-[^/]+$")
-  set(CPACK_DEBIAN_RUNTIME_PACKAGE_MULTIARCH same)
-  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_MULTIARCH same)
+  list(GET deb_runtime 0 runtime_name)
+  list(GET deb_development 0 development_name)
+  set(CPACK_INKBAND_MULTIARCH_SAME ${runtime_name} ${development_name})
 endif()
 # The development files are for exactly this build of the library.
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${runtime_package} (= ${PROJECT_VERSION})")
