@@ -67,6 +67,7 @@ void EncodeRoundTrip(const uint8_t* in, size_t size) {
       {ScanPath::kAvx512, PackBitsMethod::kRunFirst},
       {ScanPath::kAvx512, PackBitsMethod::kRunStarts},
       {ScanPath::kAvx512, PackBitsMethod::kChosen},
+      {ScanPath::kNeon, PackBitsMethod::kRunFirst},
   };
   for (const auto& [path, method] : routes) {
     if (!inkband::ScanPathAvailable(path)) continue;

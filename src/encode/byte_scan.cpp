@@ -168,8 +168,22 @@ INKBAND_AVX2 size_t RunEndAvx2(const uint8_t* data, size_t from, size_t n) noexc
 
 #endif
 
+#ifdef INKBAND_AVX2_PATH
+// The scans' vector code serves both x86-64 paths.
+inline bool UsesAvx2(ScanPath path) noexcept {
+  return path == ScanPath::kAvx2 || path == ScanPath::kAvx512;
+}
+#endif
+
 // Both answer no where the vector paths are not built.
 bool CpuHasAvx2() noexcept { return CpuHas(CpuFeature::kAvx2); }
+
+// NEON is part of every AArch64 CPU.
+#if defined(__aarch64__)
+constexpr bool kHasNeon = true;
+#else
+constexpr bool kHasNeon = false;
+#endif
 
 bool CpuHasAvx512() noexcept {
   return CpuHasAll(CpuFeature::kAvx2, CpuFeature::kAvx512f, CpuFeature::kAvx512bw,
@@ -186,11 +200,14 @@ bool ScanPathAvailable(ScanPath path) noexcept {
       return CpuHasAvx2();
     case ScanPath::kAvx512:
       return CpuHasAvx512();
+    case ScanPath::kNeon:
+      return kHasNeon;
   }
   return false;
 }
 
 ScanPath BestScanPath() noexcept {
+  if (kHasNeon) return ScanPath::kNeon;
   if (CpuHasAvx512()) return ScanPath::kAvx512;
   return CpuHasAvx2() ? ScanPath::kAvx2 : ScanPath::kPortable;
 }
@@ -198,7 +215,7 @@ ScanPath BestScanPath() noexcept {
 size_t FirstNonZero(const uint8_t* data, size_t from, size_t to, ScanPath path) noexcept {
   if (from >= to) return from;
 #ifdef INKBAND_AVX2_PATH
-  if (path != ScanPath::kPortable) return FirstNonZeroAvx2(data, from, to);
+  if (UsesAvx2(path)) return FirstNonZeroAvx2(data, from, to);
 #endif
   (void)path;
   return FirstNonZeroPortable(data, from, to);
@@ -207,7 +224,7 @@ size_t FirstNonZero(const uint8_t* data, size_t from, size_t to, ScanPath path) 
 size_t LastNonZero(const uint8_t* data, size_t bound, size_t to, ScanPath path) noexcept {
   if (to <= bound) return bound;
 #ifdef INKBAND_AVX2_PATH
-  if (path != ScanPath::kPortable) return LastNonZeroAvx2(data, bound, to);
+  if (UsesAvx2(path)) return LastNonZeroAvx2(data, bound, to);
 #endif
   (void)path;
   return LastNonZeroPortable(data, bound, to);
@@ -216,7 +233,7 @@ size_t LastNonZero(const uint8_t* data, size_t bound, size_t to, ScanPath path) 
 size_t FindTriple(const uint8_t* data, size_t from, size_t n, ScanPath path) noexcept {
   if (from >= n) return n;
 #ifdef INKBAND_AVX2_PATH
-  if (path != ScanPath::kPortable) return FindTripleAvx2(data, from, n);
+  if (UsesAvx2(path)) return FindTripleAvx2(data, from, n);
 #endif
   (void)path;
   return FindTriplePortable(data, from, n);
@@ -225,7 +242,7 @@ size_t FindTriple(const uint8_t* data, size_t from, size_t n, ScanPath path) noe
 size_t RunEnd(const uint8_t* data, size_t from, size_t n, ScanPath path) noexcept {
   if (from >= n) return n;
 #ifdef INKBAND_AVX2_PATH
-  if (path != ScanPath::kPortable) return RunEndAvx2(data, from, n);
+  if (UsesAvx2(path)) return RunEndAvx2(data, from, n);
 #endif
   (void)path;
   return RunEndPortable(data, from, n);

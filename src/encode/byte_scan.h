@@ -2,7 +2,8 @@
 // finding runs of three equal bytes and measuring runs. Each scan reads only
 // the bytes of the range it is given, whatever its width: 8 bytes at a time
 // portably, 32 at a time with AVX2 on x86-64 CPUs that have it. The same
-// path names choose the vector code of the dot packers and of PackBits.
+// path names choose the vector code of the dot packers and of PackBits
+// (NEON on AArch64: PackBits only).
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,8 @@ enum class ScanPath : uint8_t {
   kAvx2,      // 256-bit vectors; only where ScanPathAvailable says so
   kAvx512,    // 512-bit vectors with byte masks and byte permutes (AVX-512 F,
               // BW, VL, VBMI and BMI2); the scans here take their AVX2 code
+  kNeon,      // 128-bit NEON vectors, every AArch64 CPU: PackBits's run maps;
+              // the scans here and the dot packers take their portable code
 };
 
 // Whether this build and this CPU can run the path.

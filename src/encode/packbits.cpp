@@ -12,6 +12,16 @@
 #define INKBAND_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi2")))
 #include <immintrin.h>
 #endif
+// The run-map encoder is built with the vector compare its maps need: AVX2
+// on x86-64, NEON (always present) on AArch64.
+#if defined(INKBAND_AVX2_ENCODER)
+#define INKBAND_MAPPED_ENCODER 1
+#define INKBAND_MAPS INKBAND_AVX2
+#elif defined(__aarch64__) && (defined(__GNUC__) || defined(__clang__))
+#define INKBAND_MAPPED_ENCODER 1
+#define INKBAND_MAPS
+#include <arm_neon.h>
+#endif
 
 namespace inkband {
 namespace {
@@ -146,9 +156,9 @@ int EncodeRunFirst(uint8_t* out, const uint8_t* in, size_t n, ScanPath path) noe
   return w.Written();
 }
 
-#ifdef INKBAND_AVX2_ENCODER
+#ifdef INKBAND_MAPPED_ENCODER
 
-// The longest input the AVX2 encoder maps at once; longer ones (beyond the
+// The longest input the run-map encoder maps at once; longer ones (beyond the
 // callers' 32767) take the portable path.
 constexpr size_t kMaskedMax = 32768;
 constexpr size_t kMaskWords = kMaskedMax / 64;
@@ -163,7 +173,7 @@ constexpr size_t kMaskWords = kMaskedMax / 64;
 //                        or past n are 0, and word (n + 63) / 64 is 0
 class RunMaps {
  public:
-  INKBAND_AVX2 RunMaps(const uint8_t* in, size_t n) noexcept : n_(n) {
+  INKBAND_MAPS RunMaps(const uint8_t* in, size_t n) noexcept : n_(n) {
     const size_t words = (n + 63) / 64;
     size_t w = 0;
     for (; 64 * w + 65 < n; ++w) same_[w] = SameBits(in + 64 * w);
@@ -171,10 +181,7 @@ class RunMaps {
       // The last words: the bytes left, copied into a zeroed block.
       const size_t left = n - 64 * w;
       alignas(32) uint8_t block[96];
-      const __m256i zero = _mm256_setzero_si256();
-      _mm256_store_si256(reinterpret_cast<__m256i*>(block), zero);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(block + 32), zero);
-      _mm256_store_si256(reinterpret_cast<__m256i*>(block + 64), zero);
+      std::memset(block, 0, sizeof block);
       std::memcpy(block, in + 64 * w, left < 66 ? left : 66);
       uint64_t same = SameBits(block);
       if (left - 1 < 64) same &= (uint64_t{1} << (left - 1)) - 1;
@@ -212,6 +219,7 @@ class RunMaps {
   }
 
   // Bit k: p[k] == p[k + 1], for k 0 to 63 (reads p[0] to p[64]).
+#ifdef INKBAND_AVX2_ENCODER
   INKBAND_AVX2 static uint64_t SameBits(const uint8_t* p) noexcept {
     const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
@@ -222,13 +230,31 @@ class RunMaps {
                static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b0, b1))))
                << 32;
   }
+#else
+  // Sixteen compares at a time; each lane's result keeps its own bit of a
+  // byte (1, 2, 4, ... 128 in each half), and the halves' sums are the bits.
+  static uint64_t SameBits(const uint8_t* p) noexcept {
+    static constexpr uint8_t kLaneBits[16] = {1, 2, 4, 8, 16, 32, 64, 128,
+                                              1, 2, 4, 8, 16, 32, 64, 128};
+    const uint8x16_t lane = vld1q_u8(kLaneBits);
+    uint64_t bits = 0;
+    for (size_t q = 0; q < 4; ++q) {
+      const uint8x16_t same =
+          vandq_u8(vceqq_u8(vld1q_u8(p + 16 * q), vld1q_u8(p + 16 * q + 1)), lane);
+      const uint64_t low = vaddv_u8(vget_low_u8(same));
+      const uint64_t high = vaddv_u8(vget_high_u8(same));
+      bits |= (low | high << 8) << (16 * q);
+    }
+    return bits;
+  }
+#endif
 
   size_t n_;
   size_t words_ = 0;
   uint64_t same_[kMaskWords + 1];
 };
 
-INKBAND_AVX2 int EncodeAvx2(uint8_t* out, const uint8_t* in, size_t n) noexcept {
+INKBAND_MAPS int EncodeWithMaps(uint8_t* out, const uint8_t* in, size_t n) noexcept {
   Writer w(out);
   const RunMaps maps(in, n);
   size_t x = 0;
@@ -240,6 +266,10 @@ INKBAND_AVX2 int EncodeAvx2(uint8_t* out, const uint8_t* in, size_t n) noexcept 
   }
   return w.Written();
 }
+
+#endif
+
+#ifdef INKBAND_AVX2_ENCODER
 
 // The run-start encoder, for lines of up to kRunStartsMax bytes, which keeps
 // its lists on the stack (longer lines take the run-first encoder; a packed
@@ -421,7 +451,9 @@ int PackBitsEncodeWith(ScanPath path, PackBitsMethod method, uint8_t* out, const
   if (path == ScanPath::kAvx512 && n <= kRunStartsMax && method != PackBitsMethod::kRunFirst) {
     return EncodeRunStarts(out, in, n);
   }
-  if (path != ScanPath::kPortable && n <= kMaskedMax) return EncodeAvx2(out, in, n);
+#endif
+#ifdef INKBAND_MAPPED_ENCODER
+  if (path != ScanPath::kPortable && n <= kMaskedMax) return EncodeWithMaps(out, in, n);
 #endif
   return EncodeRunFirst(out, in, n, path);
 }

@@ -39,6 +39,7 @@ std::vector<Route> Routes() {
       {ScanPath::kAvx512, PackBitsMethod::kRunFirst, "avx512 run first"},
       {ScanPath::kAvx512, PackBitsMethod::kRunStarts, "avx512 run starts"},
       {ScanPath::kAvx512, PackBitsMethod::kChosen, "avx512 chosen"},
+      {ScanPath::kNeon, PackBitsMethod::kRunFirst, "neon"},
   };
   std::vector<Route> routes;
   for (const Route& route : all) {

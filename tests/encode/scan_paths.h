@@ -10,14 +10,24 @@ namespace inkband::testing {
 
 inline std::vector<ScanPath> ScanPathsToTest() {
   std::vector<ScanPath> paths = {ScanPath::kPortable};
-  for (ScanPath path : {ScanPath::kAvx2, ScanPath::kAvx512}) {
+  for (ScanPath path : {ScanPath::kAvx2, ScanPath::kAvx512, ScanPath::kNeon}) {
     if (ScanPathAvailable(path)) paths.push_back(path);
   }
   return paths;
 }
 
 inline const char* ScanPathName(ScanPath path) {
-  return path == ScanPath::kAvx512 ? "avx512" : path == ScanPath::kAvx2 ? "avx2" : "portable";
+  switch (path) {
+    case ScanPath::kPortable:
+      return "portable";
+    case ScanPath::kAvx2:
+      return "avx2";
+    case ScanPath::kAvx512:
+      return "avx512";
+    case ScanPath::kNeon:
+      return "neon";
+  }
+  return "?";
 }
 
 }  // namespace inkband::testing
