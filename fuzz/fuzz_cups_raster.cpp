@@ -30,12 +30,14 @@
 #include <vector>
 
 #include "print/print_pipeline.h"
+#include "print/raster_page_check.h"
 #include "raster_filter.h"
 #include "raster_source.h"
 
 namespace {
 
 using namespace inkband::cups_driver;
+namespace host = inkband::host;
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "cups raster filter: %s\n", what);
@@ -78,7 +80,8 @@ bool LargeFirstPage(const uint8_t* raster, size_t size) {
   if (compressed && field(offsetof(cups_page_header2_t, cupsBytesPerLine)) > (16u << 20)) {
     return true;
   }
-  return width <= 9 * 600 && height <= 15 * 600 && width * height > 2'000'000;
+  return width <= uint64_t{host::kMaxRasterWidthInches} * 600 &&
+         height <= uint64_t{host::kMaxRasterHeightInches} * 600 && width * height > 2'000'000;
 }
 
 }  // namespace
