@@ -55,13 +55,6 @@ AreaPoints AreaOf(const SheetSize& sheet) {
 
 }  // namespace
 
-std::string DescribeMargins(const SheetSize& sheet) {
-  const AreaPoints a = AreaOf(sheet);
-  const double m = Points(kMarginHundredthsMm);
-  return "left " + Both(m) + ", right " + Both(a.marginRight) + ", top " + Both(m) + ", bottom " +
-         Both(m);
-}
-
 std::string TestPagePostScript(const SheetSize& sheet) {
   const double w = Points(sheet.widthHundredthsMm), h = Points(sheet.lengthHundredthsMm);
   const AreaPoints a = AreaOf(sheet);
@@ -103,22 +96,37 @@ H T sub 8 mul 72 div ceiling cvi 1 H B sub 8 mul 72 div floor cvi {
   /j exch def R H j 9 mul sub moveto j inlen neg 0 rlineto stroke
   j 8 mod 0 eq { R 18 sub 8 sub H j 9 mul sub 2 sub moveto j 8 idiv label } if
 } for
-/ctext { dup stringwidth pop 2 div W 2 div exch sub y moveto show /y y 16 sub def } def
-/Helvetica findfont 11 scalefont setfont
-/y H 2 div 48 add def
 )";
+  const double m = Points(kMarginHundredthsMm);
   const std::string lines[] = {
       "inkband test page: the printable area",
       "Sheet: " + DescribeSheet(sheet) + ", " + Number(w / 72.0) + " x " + Number(h / 72.0) + " in",
       "Printable area: " + Number(a.width * 25.4 / 72.0, "%.1f") + " x " +
           Number(a.height * 25.4 / 72.0, "%.1f") + " mm (" + Number(a.width / 72.0) + " x " +
           Number(a.height / 72.0) + " in)",
-      "Margins: " + DescribeMargins(sheet),
-      "The frame runs along the printable area's edges; the rulers measure from the",
-      "sheet's edges, so a ruler read at the paper's edge shows the margin it leaves.",
+      "Margins: left " + Both(m) + ", right " + Both(a.marginRight) + ",",
+      "top " + Both(m) + ", bottom " + Both(m),
+      "The frame runs along the printable area's edges;",
+      "the rulers measure from the sheet's edges, so a ruler",
+      "read at the paper's edge shows the margin it leaves.",
   };
-  for (const std::string& line : lines) ps += Literal(line) + " ctext\n";
-  return ps + "showpage\n%%EOF\n";
+  ps += "/lines [";
+  for (const std::string& line : lines) ps += "\n" + Literal(line);
+  // The words, centred, in Helvetica of 11 points or smaller, so that the
+  // widest line fits between the rulers.
+  ps += R"(
+] def
+/Helvetica findfont 11 scalefont setfont
+/widest 0 lines { stringwidth pop 2 copy lt { exch } if pop } forall def
+/room R L sub 30 mm sub def
+/size widest room gt { 11 room mul widest div } { 11 } ifelse def
+/Helvetica findfont size scalefont setfont
+/y H 2 div size 0.75 mul lines length mul add def
+lines { dup stringwidth pop 2 div W 2 div exch sub y moveto show /y y size 1.5 mul sub def } forall
+showpage
+%%EOF
+)";
+  return ps;
 }
 
 }  // namespace inkband::host

@@ -14,9 +14,6 @@
 
 namespace inkband::host {
 
-// The margins of a sheet in words: "left 6.35 mm (0.25 in), right ...".
-std::string DescribeMargins(const SheetSize& sheet);
-
 std::string TestPagePostScript(const SheetSize& sheet);
 
 }  // namespace inkband::host
