@@ -77,6 +77,7 @@ bool DocumentOverdue(const WaitingJob& job, std::time_t now) noexcept {
 }
 
 void WatchHeldJobs(pappl_system_t* system) {
+  CheckJobs(system, nullptr);
   papplSystemAddTimerCallback(system, std::time(nullptr) + kCheckIntervalSeconds,
                               kCheckIntervalSeconds, CheckJobs, nullptr);
 }

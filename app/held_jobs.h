@@ -38,7 +38,7 @@ bool IsWaiting(const WaitingJob& job, std::time_t now) noexcept;
 // Whether a job has waited for its document longer than the time-out.
 bool DocumentOverdue(const WaitingJob& job, std::time_t now) noexcept;
 
-// Starts the timer.
+// Checks the printers' jobs now, then starts the timer.
 void WatchHeldJobs(pappl_system_t* system);
 
 }  // namespace inkband::app

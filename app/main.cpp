@@ -22,6 +22,7 @@
 #include "media_type_names.h"
 #include "pdf_filter.h"
 #include "print/halftone_pool.h"
+#include "spool_recovery.h"
 #include "system_paths.h"
 #include "test_page_job.h"
 
@@ -152,16 +153,22 @@ pappl_system_t* SystemCallback(int numOptions, cups_option_t* options, void* con
   papplSystemAddStringsData(system, "/inkband-en.strings", "en", labels.c_str());
   papplSystemAddMIMEFilter(system, "application/octet-stream", kStreamFormat, RefuseUnknownFormat,
                            nullptr);
-  WatchHeldJobs(system);
   // papplMainloop sets the footer (kFooter) once this returns.
   static std::string stateFile;  // PAPPL keeps the pointer for the life of the system
   stateFile = paths.stateFile;
   papplSystemSetSaveCallback(system, reinterpret_cast<pappl_save_cb_t>(papplSystemSaveState),
                              const_cast<char*>(stateFile.c_str()));
+  // The spool holds no file but those of jobs still waiting to print.
+  if (const int stale = RecoverSpool(paths.stateFile, paths.spoolDirectory); stale > 0) {
+    papplLog(system, PAPPL_LOGLEVEL_INFO,
+             "Removed %d spool file(s) of jobs the last run did not finish", stale);
+  }
   if (!papplSystemLoadState(system, stateFile.c_str())) {
     papplSystemSetDNSSDName(system, "inkband printer application");
   }
   papplSystemIteratePrinters(system, LimitActiveJobs, nullptr);
+  // After the limits: held jobs loaded from the state stop counting at once.
+  WatchHeldJobs(system);
   return system;
 }
 

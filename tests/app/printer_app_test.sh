@@ -7,7 +7,7 @@
 #   printer_app_test.sh CASE APP INKBAND WRITE_PWG TESTDIR [STREAM_BOXES RULER_CHECK]
 #
 # CASE: jobs | errors | everywhere | concurrent | placement | geometry | server | queue |
-#       security | browser | screenshot
+#       security | browser | recovery | screenshot
 set -uo pipefail
 
 CASE=$1 APP=$2 INKBAND=$3 WRITE_PWG=$4 TESTDIR=$5 STREAM_BOXES=${6:-} RULER_CHECK=${7:-}
@@ -959,6 +959,65 @@ FORMS
     fail "no TLS key in $net/ssl: $(ls -A "$net/ssl" 2>&1)"
   fi
   kill -0 "$NET_PID" 2>/dev/null || fail "the network server died"
+}
+
+# kill -9 while a job prints, then start again: the interrupted job does not
+# come back as printing (which would block the printer), a held job is
+# still there, no stale file stays in the spool, and the next job prints.
+case_recovery() {
+  make_documents
+  add_printer p410 410
+  local uri="ipp://127.0.0.1:$PORT/ipp/print/p410"
+  ipp -f "$WORK/pic.png" "$uri" "$TESTDIR/hold-and-create.test" >/dev/null ||
+    fail "the held jobs were refused"
+  local held=$(($(sed -n 's/.*job-id (integer) = //p' "$WORK/last-ipptool.txt" | tail -1) - 1))
+  # The held jobs stop counting against the printer (queue case), and the
+  # state file, which PAPPL writes a moment after a change, holds them.
+  sleep 6.5
+  cat >"$WORK/long.ps" <<'PS'
+%!PS
+1 1 60 { pop 0.2 0.6 0.9 setrgbcolor 36 36 540 720 rectfill showpage } for
+PS
+  gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sPAPERSIZE=letter \
+    -sOutputFile="$WORK/long.pdf" "$WORK/long.ps"
+  ipptool -T 5 -t -d doc-format=application/pdf -d job-name=long -f "$WORK/long.pdf" \
+    "$uri" "$TESTDIR/print-once.test" >/dev/null 2>&1 &
+  local client=$!
+  for _ in $(seq 300); do
+    [ -s "$WORK/out/p410/long.prn" ] && break
+    sleep 0.1
+  done
+  kill -KILL "$SERVER_PID"
+  wait "$SERVER_PID" 2>/dev/null
+  wait "$client" 2>/dev/null
+  [ -s "$WORK/out/p410/long.prn" ] || fail "the long job had not started printing"
+  start_server
+  uri="ipp://127.0.0.1:$PORT/ipp/print/p410"
+  local jobs
+  jobs=$(ipptool -c "$uri" "$TESTDIR/find-job.test" 2>&1)
+  if grep -q ',long,processing,' <<<"$jobs"; then
+    fail "the interrupted job came back as printing: $jobs"
+  else
+    pass "the interrupted job did not come back as printing"
+  fi
+  if grep -q "^$held,held,pending-held," <<<"$jobs"; then
+    pass "the held job $held is still held"
+  else
+    fail "the held job $held is gone: $jobs"
+  fi
+  local files
+  files=$(cd "$WORK/spool" && ls)
+  if [ -z "$(grep -v "^p[0-9]*j0*$held-" <<<"$files")" ]; then
+    pass "the spool holds only the held job's files"
+  else
+    fail "stale files in the spool: $files"
+  fi
+  if ipp -d doc-format=image/png -d job-name=after-crash -f "$WORK/pic.png" "$uri" \
+    "$TESTDIR/print-once.test"; then
+    check_stream "$WORK/out/p410/after-crash.prn" CMYK 1 --model 410 --media 0 --quality 10
+  else
+    fail "the job after the restart did not print"
+  fi
 }
 
 # The web interface in a real browser: Debian's chromium driven by

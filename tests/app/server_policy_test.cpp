@@ -8,6 +8,7 @@
 #include "command_line.h"
 #include "held_jobs.h"
 #include "listen_policy.h"
+#include "spool_recovery.h"
 
 namespace inkband::app {
 namespace {
@@ -100,6 +101,42 @@ TEST(HeldJobs, WhichHeldJobsStopCountingAndWhichEnd) {
               c.waiting)
         << c.what;
     EXPECT_EQ(DocumentOverdue(job, kCreated + c.age), c.overdue) << c.what;
+  }
+}
+
+TEST(SpoolRecovery, KeepsOnlyTheFilesOfJobsStillWaiting) {
+  // A state file as PAPPL writes it: job 1 was printing when the server
+  // died, job 2 is pending, 3 held, 4 completed.
+  const std::string state =
+      "Printer p410\n"
+      "Job created=\"1\" filename=\"/s/p00001j000000001-big.pdf\" format=\"application/pdf\" "
+      "id=\"1\" name=\"big\" state=\"5\" username=\"root\"\n"
+      "Job created=\"2\" filename=\"/s/p00001j000000002-next.png\" format=\"image/png\" "
+      "id=\"2\" state=\"3\"\n"
+      "Job created=\"3\" filename=\"/s/p00001j000000003-held.png\" format=\"image/png\" "
+      "id=\"3\" state=\"4\"\n"
+      "Job created=\"4\" filename=\"/s/p00001j000000004-done.png\" format=\"image/png\" "
+      "id=\"4\" state=\"9\"\n"
+      "Job id=\"5\" name=\"no-document\" state=\"4\"\n";
+  const std::vector<std::string> spool = {
+      "p00001j000000001-big.pdf",  "p00001j000000001-big.ipp",  "p00001j000000002-next.png",
+      "p00001j000000002-next.ipp", "p00001j000000003-held.png", "p00001j000000003-held.ipp",
+      "p00001j000000004-done.ipp", "p00001j000000006-half.pdf", "stray"};
+  const std::vector<std::string> stale = {"p00001j000000001-big.pdf", "p00001j000000001-big.ipp",
+                                          "p00001j000000004-done.ipp", "p00001j000000006-half.pdf",
+                                          "stray"};
+  EXPECT_EQ(StaleSpoolFiles(state, spool), stale);
+  // Without a state file nothing waits.
+  EXPECT_EQ(StaleSpoolFiles("", spool), spool);
+
+  // Mended: the document-less job (no format) goes, the limit is lifted,
+  // every other line stays.
+  const std::string mended = MendedState("Printer p410\nMaxActiveJobs 1\n" + state);
+  EXPECT_EQ(mended.find("MaxActiveJobs 1"), std::string::npos);
+  EXPECT_NE(mended.find("\nMaxActiveJobs 0\n"), std::string::npos);
+  EXPECT_EQ(mended.find("no-document"), std::string::npos);
+  for (const char* kept : {"id=\"1\"", "id=\"2\"", "id=\"3\"", "id=\"4\"", "Printer p410"}) {
+    EXPECT_NE(mended.find(kept), std::string::npos) << kept;
   }
 }
 

@@ -1,0 +1,33 @@
+// The spool after a crash. PAPPL 1.3.1 saves each job in the state file; on
+// loading it, a job that was printing when the server died comes back as
+// "processing" with nothing printing it, keeps its files and blocks its
+// printer for good. Before the state is loaded, the spool keeps only the
+// files of jobs still waiting to print (pending or held): PAPPL then loads
+// an interrupted job, whose document is gone, as aborted, and no stale file
+// of a job half received or half printed stays behind.
+//
+// Two lines of the state file are mended first, since PAPPL stops loading a
+// printer's jobs at them: a job saved before its document came (no format;
+// refused as a bad definition), which is dropped, and the printer's saved
+// active-job limit, which refuses every waiting job past the first; it is
+// saved as 0 (none) and set again once the state is loaded.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace inkband::app {
+
+// The state file's text with those two lines mended.
+std::string MendedState(const std::string& stateText);
+
+// The spool files (names in the spool folder) that no waiting job of the
+// saved state (the state file's text) needs.
+std::vector<std::string> StaleSpoolFiles(const std::string& stateText,
+                                         const std::vector<std::string>& spoolFiles);
+
+// Mends the state file and removes the stale spool files; the number of
+// files removed.
+int RecoverSpool(const std::string& stateFile, const std::string& spoolDirectory);
+
+}  // namespace inkband::app
