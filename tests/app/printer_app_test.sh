@@ -7,7 +7,7 @@
 #   printer_app_test.sh CASE APP INKBAND WRITE_PWG TESTDIR [STREAM_BOXES RULER_CHECK]
 #
 # CASE: jobs | errors | everywhere | concurrent | placement | geometry | server | queue |
-#       security | browser | recovery | screenshot
+#       security | browser | recovery | soak | screenshot
 set -uo pipefail
 
 CASE=$1 APP=$2 INKBAND=$3 WRITE_PWG=$4 TESTDIR=$5 STREAM_BOXES=${6:-} RULER_CHECK=${7:-}
@@ -1017,6 +1017,51 @@ PS
     check_stream "$WORK/out/p410/after-crash.prn" CMYK 1 --model 410 --media 0 --quality 10
   else
     fail "the job after the restart did not print"
+  fi
+}
+
+# Jobs in a row: the server's memory stays flat and the spool empties.
+# SOAK_JOBS (150 in make test, about 40 s; the note quotes a 1,000-job run)
+# small PNG jobs, one after another; the resident size after the first 110
+# (PAPPL keeps the last 100 finished jobs, so memory grows until then) is
+# compared with the size at the end.
+case_soak() {
+  make_documents
+  add_printer p410 410
+  local jobs=${SOAK_JOBS:-150} warm=110 uri="ipp://127.0.0.1:$PORT/ipp/print/p410"
+  [ "$jobs" -gt "$warm" ] || jobs=$((warm + 40))
+  rss() { sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$SERVER_PID/status"; }
+  # send N: N jobs from one ipptool, which runs a test file as often as it
+  # is named.
+  send() {
+    local files=() i
+    for ((i = 0; i < $1; ++i)); do files+=("$TESTDIR/print-once.test"); done
+    ipptool -t -d doc-format=image/png -d job-name=soak -f "$WORK/pic.png" "$uri" "${files[@]}" 2>&1
+  }
+  local before after out
+  out=$(send "$warm")
+  before=$(rss)
+  out+=$(send $((jobs - warm)))
+  after=$(rss)
+  local passed
+  passed=$(grep -c "Wait for the job to complete.*\[PASS\]" <<<"$out")
+  [ "$passed" -eq "$jobs" ] || fail "$passed of the $jobs soak jobs completed: $(grep -m1 -A4 "\[FAIL\]" <<<"$out")"
+  # Flat: within 2 MB and 5 %.
+  if [ -n "$before" ] && [ -n "$after" ] && [ "$after" -le $((before + 2048 + before / 20)) ]; then
+    pass "$jobs jobs: resident $before kB after $warm, $after kB after $jobs"
+  else
+    fail "$jobs jobs: resident $before kB after $warm, $after kB after $jobs"
+  fi
+  check_stream "$WORK/out/p410/soak.prn" CMYK 1 --model 410 --media 0 --quality 10
+  # No document is left; PAPPL keeps the attributes (.ipp) of the jobs in its
+  # history, at most 100, until it cleans the history a minute later.
+  local left kept
+  left=$(ls -A "$WORK/spool" | grep -v '\.ipp$')
+  kept=$(ls -A "$WORK/spool" | grep -c '\.ipp$')
+  if [ -z "$left" ] && [ "$kept" -le 100 ]; then
+    pass "no document left in the spool after $jobs jobs ($kept job histories)"
+  else
+    fail "the spool after $jobs jobs: $(head -3 <<<"$left"), $kept job histories"
   fi
 }
 
