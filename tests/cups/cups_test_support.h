@@ -79,15 +79,13 @@ inline Bytes WriteRaster(const std::vector<RasterPageIn>& pages,
 // the sync word when asked for, the header's memory and rowBytes of rows.
 // Both are in the machine's byte order, as libcups writes them.
 inline Bytes RawPage(const cups_page_header2_t& header, size_t rowBytes, bool sync = true) {
-  Bytes out;
-  if (sync) {
-    const uint32_t word = CUPS_RASTER_SYNC;  // "RaS3": uncompressed
-    const auto* w = reinterpret_cast<const uint8_t*>(&word);
-    out.assign(w, w + sizeof word);
-  }
-  const auto* h = reinterpret_cast<const uint8_t*>(&header);
-  out.insert(out.end(), h, h + sizeof header);
-  out.resize(out.size() + rowBytes, 0x80);
+  // Sized once and filled with memcpy: GCC 12 at -O3 takes an insert of the
+  // header after the four sync bytes for a copy past the sync word.
+  const uint32_t word = CUPS_RASTER_SYNC;  // "RaS3": uncompressed
+  const size_t headerAt = sync ? sizeof word : 0;
+  Bytes out(headerAt + sizeof header + rowBytes, 0x80);
+  if (sync) std::memcpy(out.data(), &word, sizeof word);
+  std::memcpy(out.data() + headerAt, &header, sizeof header);
   return out;
 }
 
