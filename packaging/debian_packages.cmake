@@ -19,7 +19,7 @@ set(deb_runtime libinkband${INKBAND_SOVERSION} libs
     "raster output library of an ink-jet printer driver")
 set(deb_development libinkband-dev libdevel
     "raster output library of an ink-jet printer driver - development files")
-set(deb_tool inkband-tools graphics "print images as an ink-jet printer's raster stream")
+set(deb_tool inkband-tools graphics "print documents and images as an ink-jet printer's raster stream")
 set(deb_cups printer-driver-inkband text "CUPS driver for the inkband ink-jet printers")
 set(deb_app inkband-printer-app net "IPP Everywhere printer application for inkband printers")
 
@@ -117,8 +117,10 @@ set(CPACK_DEBIAN_CUPS_PACKAGE_RECOMMENDS "cups")
 set(CPACK_DEBIAN_APP_PACKAGE_CONTROL_EXTRA
     ${CMAKE_CURRENT_LIST_DIR}/app-scripts/postinst ${CMAKE_CURRENT_LIST_DIR}/app-scripts/prerm
     ${CMAKE_CURRENT_LIST_DIR}/app-scripts/postrm)
-# PDF documents are rendered with Ghostscript; PNG, JPEG and raster need it not.
+# PDF and PostScript documents are rendered with Ghostscript, by the printer
+# application and by `inkband print doc.pdf`; PNG, JPEG and raster need it not.
 set(CPACK_DEBIAN_APP_PACKAGE_RECOMMENDS "ghostscript")
+set(CPACK_DEBIAN_TOOL_PACKAGE_RECOMMENDS "ghostscript")
 
 # What the package check (tests/package/check_packages.sh) needs to know of
 # this tree.
