@@ -43,6 +43,11 @@ std::string MendedState(const std::string& stateText) {
       line = "MaxActiveJobs 0";
     } else if (line.rfind("Job ", 0) == 0 && ValueOf(line, "format").empty()) {
       continue;
+    } else if (line.rfind("Job ", 0) == 0 &&
+               (ValueOf(line, "state") == "5" || ValueOf(line, "state") == "6")) {
+      // Printing (or stopped) when the server died: aborted, so that PAPPL
+      // files it with the finished jobs rather than as printing.
+      line.replace(line.find(" state=\"") + 8, 1, "8");
     }
     mended += line + "\n";
   }

@@ -1,16 +1,17 @@
-// The spool after a crash. PAPPL 1.3.1 saves each job in the state file; on
-// loading it, a job that was printing when the server died comes back as
-// "processing" with nothing printing it, keeps its files and blocks its
-// printer for good. Before the state is loaded, the spool keeps only the
-// files of jobs still waiting to print (pending or held): PAPPL then loads
-// an interrupted job, whose document is gone, as aborted, and no stale file
-// of a job half received or half printed stays behind.
+// The spool and state after a crash. PAPPL 1.3.1 saves each job in the
+// state file; on loading it, a job that was printing when the server died
+// comes back as "processing" with nothing printing it, keeps its files and
+// blocks its printer for good. Before the state is loaded, the state file
+// is mended and the spool keeps only the files of jobs still waiting to
+// print (pending or held), so that no file of a job half received or half
+// printed stays behind.
 //
-// Two lines of the state file are mended first, since PAPPL stops loading a
-// printer's jobs at them: a job saved before its document came (no format;
-// refused as a bad definition), which is dropped, and the printer's saved
-// active-job limit, which refuses every waiting job past the first; it is
-// saved as 0 (none) and set again once the state is loaded.
+// Mended: a job that was printing (or stopped) is saved as aborted, which
+// PAPPL files with the finished jobs; a job saved before its document came
+// (no format), at which PAPPL stops loading the printer's jobs, is dropped;
+// and the printer's saved active-job limit, which refuses every waiting job
+// past the first while loading, is saved as 0 (none) and set again once the
+// state is loaded.
 #pragma once
 
 #include <string>
@@ -18,7 +19,7 @@
 
 namespace inkband::app {
 
-// The state file's text with those two lines mended.
+// The state file's text, mended.
 std::string MendedState(const std::string& stateText);
 
 // The spool files (names in the spool folder) that no waiting job of the

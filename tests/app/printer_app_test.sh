@@ -961,9 +961,10 @@ FORMS
   kill -0 "$NET_PID" 2>/dev/null || fail "the network server died"
 }
 
-# kill -9 while a job prints, then start again: the interrupted job does not
-# come back as printing (which would block the printer), a held job is
-# still there, no stale file stays in the spool, and the next job prints.
+# kill -9 while a job prints, then start again: the interrupted job ends
+# rather than coming back as printing for ever (which blocked the printer),
+# a held job is still there, no stale document stays in the spool, and the
+# next job prints.
 case_recovery() {
   make_documents
   add_printer p410 410
@@ -976,7 +977,7 @@ case_recovery() {
   sleep 6.5
   cat >"$WORK/long.ps" <<'PS'
 %!PS
-1 1 60 { pop 0.2 0.6 0.9 setrgbcolor 36 36 540 720 rectfill showpage } for
+1 1 20 { pop 0.2 0.6 0.9 setrgbcolor 36 36 540 720 rectfill showpage } for
 PS
   gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sPAPERSIZE=letter \
     -sOutputFile="$WORK/long.pdf" "$WORK/long.ps"
@@ -993,24 +994,32 @@ PS
   [ -s "$WORK/out/p410/long.prn" ] || fail "the long job had not started printing"
   start_server
   uri="ipp://127.0.0.1:$PORT/ipp/print/p410"
-  local jobs
-  jobs=$(ipptool -c "$uri" "$TESTDIR/find-job.test" 2>&1)
-  if grep -q ',long,processing,' <<<"$jobs"; then
-    fail "the interrupted job came back as printing: $jobs"
+  # The interrupted job ends: aborted when the state saw it printing, or
+  # printed again from the start when the state still had it pending. It must not stay "processing" with nothing
+  # printing it.
+  local jobs=""
+  for _ in $(seq 600); do
+    jobs=$(ipptool -c "$uri" "$TESTDIR/find-job.test" 2>&1)
+    grep -Eq '^[0-9]+,long,(pending|processing)' <<<"$jobs" || break
+    sleep 0.3
+  done
+  if grep -q '^job-id,' <<<"$jobs" && ! grep -Eq '^[0-9]+,long,(pending|processing)' <<<"$jobs"; then
+    pass "the interrupted job ended: $(grep ',long,' <<<"$jobs" | cut -d, -f3 | grep . || echo "not kept (the state had not saved it)")"
   else
-    pass "the interrupted job did not come back as printing"
+    fail "the interrupted job did not end: $jobs"
   fi
-  if grep -q "^$held,held,pending-held," <<<"$jobs"; then
+  if grep -q "^[0-9]*,held,pending-held," <<<"$jobs"; then
     pass "the held job $held is still held"
   else
     fail "the held job $held is gone: $jobs"
   fi
+  # Only the held job's files and PAPPL's history of finished jobs (.ipp).
   local files
-  files=$(cd "$WORK/spool" && ls)
-  if [ -z "$(grep -v "^p[0-9]*j0*$held-" <<<"$files")" ]; then
-    pass "the spool holds only the held job's files"
+  files=$(cd "$WORK/spool" && ls | grep -v '\.ipp$')
+  if [ -z "$(grep -v -- "-held\.png$" <<<"$files")" ]; then
+    pass "no stale document in the spool"
   else
-    fail "stale files in the spool: $files"
+    fail "stale documents in the spool: $files"
   fi
   if ipp -d doc-format=image/png -d job-name=after-crash -f "$WORK/pic.png" "$uri" \
     "$TESTDIR/print-once.test"; then

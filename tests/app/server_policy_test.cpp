@@ -135,6 +135,8 @@ TEST(SpoolRecovery, KeepsOnlyTheFilesOfJobsStillWaiting) {
   EXPECT_EQ(mended.find("MaxActiveJobs 1"), std::string::npos);
   EXPECT_NE(mended.find("\nMaxActiveJobs 0\n"), std::string::npos);
   EXPECT_EQ(mended.find("no-document"), std::string::npos);
+  EXPECT_NE(mended.find("id=\"1\" name=\"big\" state=\"8\""), std::string::npos) << mended;
+  EXPECT_EQ(mended.find("state=\"5\""), std::string::npos);
   for (const char* kept : {"id=\"1\"", "id=\"2\"", "id=\"3\"", "id=\"4\"", "Printer p410"}) {
     EXPECT_NE(mended.find(kept), std::string::npos) << kept;
   }
