@@ -64,6 +64,9 @@ if lpstat -r 2>/dev/null | grep -q "scheduler is running"; then
   if lpadmin -p "$queue" -v socket://127.0.0.1:9 -m "$uri" 2>"$WORK/lpadmin.log"; then
     pass "a queue from $uri"
     lpadmin -x "$queue"
+    # cupsd keeps the deleted queue's localised strings in its cache; that
+    # file is the test queue's, not the packages'.
+    rm -f "/var/cache/cups/$queue.strings"
   else
     fail "lpadmin -m $uri: $(cat "$WORK/lpadmin.log")"
   fi
