@@ -120,7 +120,7 @@ uint16_t SetUpJob(OutputContext* context, const uint8_t* settings, int16_t model
   // The job's OutputList: one entry, the spare chunk, until a call fills it.
   OutputResult* result = BlockLock(context->result);
   result->list = static_cast<OutputList*>(result->listBlock);
-  OutputList* list = HostOrder(result->list);
+  OutputList* list = JobList(result);
   list->count = HostOrder<uint16_t>(1);
   list->entries = static_cast<OutputChunk*>(result->chunkBlock);
   BlockUnlock(context->result);

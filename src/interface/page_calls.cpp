@@ -33,7 +33,7 @@ OutputList* PrepareOutput(OutputContext* context) noexcept {
   OutputResult* result = context->resultAddr;
   result->list = static_cast<OutputList*>(result->listBlock);
   result->chunk = static_cast<OutputChunk*>(result->chunkBlock);
-  return static_cast<OutputList*>(HostOrder(result->listBlock));
+  return JobList(result);
 }
 
 uint16_t StartPage(OutputHandle* handle, const void* settings) noexcept {
@@ -104,7 +104,7 @@ uint16_t Acknowledge(OutputHandle* handle) noexcept {
   // OutputProduce, which hands out no list. Clearing the count marks the
   // acknowledged list as spent.
   OutputResult* result = BlockLock(context->result);
-  auto* list = static_cast<OutputList*>(HostOrder(result->listBlock));
+  OutputList* list = JobList(result);
   const bool unlisted = list->count == 0 && context->bandChain.write != context->bandChain.start;
   if (!unlisted) ResetChain(context);
   list->count = 0;

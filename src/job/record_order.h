@@ -37,6 +37,12 @@ T* HostOrder(T* address) noexcept {
   return reinterpret_cast<T*>(HostOrder(reinterpret_cast<uintptr_t>(address)));
 }
 
+// The job's output list, which the result record holds in the record's
+// order, at its address in the machine's order.
+inline OutputList* JobList(const OutputResult* result) noexcept {
+  return static_cast<OutputList*>(HostOrder(result->listBlock));
+}
+
 // A raster line as the machine reads it, from the host's record: its
 // number and the first planeCount planes (the host's record may end after
 // them); the planes after those are blank.

@@ -70,7 +70,7 @@ ChainNode* FlushBand(OutputContext* context, ChainNode* current) noexcept {
 
 uint16_t FinishPage(OutputContext* context) noexcept {
   OutputResult* result = BlockLock(context->result);
-  auto* list = static_cast<OutputList*>(HostOrder(result->listBlock));
+  OutputList* list = JobList(result);
   list->count = 0;
   uint16_t status = OUTPUT_OK;
   if (context->bandPos != 0 && FlushBand(context, ChainLast(context)) == nullptr) {

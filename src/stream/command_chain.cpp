@@ -30,7 +30,7 @@ bool ListRoomFor(OutputContext* context, int32_t links) noexcept {
   std::memcpy(grown, context->listArray, static_cast<size_t>(capacity) * sizeof(OutputChunk));
   OutputResult* result = context->resultAddr;
   if (result != nullptr && result->listBlock != nullptr) {
-    auto* list = static_cast<OutputList*>(HostOrder(result->listBlock));
+    OutputList* list = JobList(result);
     if (list->entries == HostOrder(context->listArray)) list->entries = HostOrder(grown);
   }
   BlockFree(&context->listArray);
