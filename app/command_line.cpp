@@ -6,9 +6,10 @@ namespace inkband::app {
 
 namespace {
 
-constexpr const char* kSubcommands[] = {
-    "add",     "autoadd", "cancel",   "default", "delete", "devices",  "drivers", "jobs",  "modify",
-    "options", "pause",   "printers", "resume",  "server", "shutdown", "status",  "submit"};
+constexpr const char* kSubcommands[] = {"add",      "autoadd",  "cancel", "default", "delete",
+                                        "devices",  "drivers",  "jobs",   "modify",  "options",
+                                        "pause",    "printers", "resume", "server",  "set-password",
+                                        "shutdown", "status",   "submit"};
 
 bool TakesValue(char letter) { return std::strchr("dhjmnotuv", letter) != nullptr; }
 
@@ -18,6 +19,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    if (arg == "--help") line.help = true;
     if (arg.size() > 1 && arg[0] == '-' && arg[1] != '-') {
       for (size_t k = 1; k < arg.size(); ++k) {
         if (arg[k] == 'v') line.setsDevice = true;

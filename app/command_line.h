@@ -10,6 +10,7 @@ namespace inkband::app {
 struct CommandLine {
   std::string subcommand;   // empty when none is named
   bool setsDevice = false;  // -v DEVICE-URI given
+  bool help = false;        // --help given
 };
 
 // Reads argv as papplMainloop does: single-letter options (several may share

@@ -22,6 +22,7 @@
 #include "media_type_names.h"
 #include "pdf_filter.h"
 #include "print/halftone_pool.h"
+#include "set_password_command.h"
 #include "spool_recovery.h"
 #include "system_paths.h"
 #include "test_page_job.h"
@@ -163,7 +164,9 @@ pappl_system_t* SystemCallback(int numOptions, cups_option_t* options, void* con
     papplLog(system, PAPPL_LOGLEVEL_INFO,
              "Removed %d spool file(s) of jobs the last run did not finish", stale);
   }
-  if (!papplSystemLoadState(system, stateFile.c_str())) {
+  papplSystemLoadState(system, stateFile.c_str());
+  // A state written by set-password alone names no service yet.
+  if (char name[256]; papplSystemGetDNSSDName(system, name, sizeof name) == nullptr) {
     papplSystemSetDNSSDName(system, "inkband printer application");
   }
   papplSystemIteratePrinters(system, LimitActiveJobs, nullptr);
@@ -183,7 +186,18 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "%s: %s\n", argv[0], refusal.c_str());
     return 1;
   }
-  return papplMainloop(argc, argv, kVersion, kFooter, static_cast<int>(std::size(kDrivers)),
-                       const_cast<pappl_pr_driver_t*>(kDrivers), AutoAddCallback, DriverCallback,
-                       nullptr, nullptr, SystemCallback, nullptr, const_cast<CommandLine*>(&line));
+  const int status =
+      papplMainloop(argc, argv, kVersion, kFooter, static_cast<int>(std::size(kDrivers)),
+                    const_cast<pappl_pr_driver_t*>(kDrivers), AutoAddCallback, DriverCallback,
+                    kSetPasswordCommand, RunSetPassword, SystemCallback, nullptr,
+                    const_cast<CommandLine*>(&line));
+  // PAPPL's usage lists its own sub-commands only.
+  if (line.help) {
+    std::printf(
+        "\nSub-command of this application:\n"
+        "  %s     Set the web interface's admin password (as root, server stopped;\n"
+        "                   read from the terminal or standard input).\n",
+        kSetPasswordCommand);
+  }
+  return status;
 }

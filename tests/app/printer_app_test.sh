@@ -7,7 +7,7 @@
 #   printer_app_test.sh CASE APP INKBAND WRITE_PWG TESTDIR [STREAM_BOXES RULER_CHECK]
 #
 # CASE: jobs | errors | everywhere | concurrent | placement | geometry | server | queue |
-#       security | browser | recovery | soak | screenshot
+#       security | password | browser | recovery | soak | screenshot
 set -uo pipefail
 
 CASE=$1 APP=$2 INKBAND=$3 WRITE_PWG=$4 TESTDIR=$5 STREAM_BOXES=${6:-} RULER_CHECK=${7:-}
@@ -959,6 +959,76 @@ FORMS
     fail "no TLS key in $net/ssl: $(ls -A "$net/ssl" 2>&1)"
   fi
   kill -0 "$NET_PID" 2>/dev/null || fail "the network server died"
+}
+
+# The admin password root sets with set-password: refused to anyone but
+# root, refused while the server runs, a weak one refused; set from standard
+# input with the server stopped, only its hash stored, and then the one the
+# web login takes, while wrong ones are refused.
+case_password() {
+  local out state="$WORK/inkband-printer-app.state"
+  setpw() { ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0" timeout 30 "$APP" set-password "$@"; }
+  if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+    if out=$(echo Secret123 | setpriv --reuid=65534 --regid=65534 --clear-groups \
+      env ASAN_OPTIONS=detect_leaks=0 "$APP" set-password 2>&1); then
+      fail "set-password as uid 65534 was accepted"
+    elif grep -q "must be run as root" <<<"$out"; then
+      pass "set-password refused to uid 65534: $out"
+    else
+      fail "set-password as uid 65534: $out"
+    fi
+  fi
+  if out=$(echo Secret123 | setpw 2>&1); then
+    fail "set-password was accepted while the server runs"
+  elif grep -q "the server is running" <<<"$out"; then
+    pass "set-password refused while the server runs"
+  else
+    fail "set-password with the server running: $out"
+  fi
+  kill -TERM "$SERVER_PID"
+  wait "$SERVER_PID" 2>/dev/null
+  SERVER_PID=""
+  local weak
+  for weak in short1A secret123 "" Secret1; do
+    if out=$(printf '%s\n' "$weak" | setpw 2>&1); then fail "set-password took '$weak'"; fi
+  done
+  grep -q '^Password' "$state" 2>/dev/null && fail "a refused password reached the state"
+  if ! out=$(printf 'Secret123\n' | setpw 2>&1); then
+    fail "set-password: $out"
+    return
+  fi
+  if grep -Eq '^Password [0-9a-f]{16}~[0-9a-f]{64}$' "$state" && ! grep -q Secret123 "$state"; then
+    pass "set-password stored a hash: $out"
+  else
+    fail "the state after set-password: $(cat "$state")"
+  fi
+  start_server
+  # login PASSWORD: what the web login answers (the form carries the
+  # session's token, read from the login page first).
+  login() {
+    local jar="$WORK/cookies" token
+    rm -f "$jar"
+    token=$(curl -s -m 20 -c "$jar" "http://127.0.0.1:$PORT/security" |
+      sed -n 's/.*name="session" value="\([^"]*\)".*/\1/p' | head -1)
+    curl -s -m 20 -i -b "$jar" -c "$jar" --data "session=$token&password=$1" \
+      "http://127.0.0.1:$PORT/security" >"$WORK/login.html"
+  }
+  local wrong
+  for wrong in Secret124 secret123 Secret12 "" x; do
+    login "$wrong"
+    if grep -q "Password incorrect" "$WORK/login.html" && ! grep -q "^Set-Cookie: auth=" "$WORK/login.html"; then
+      pass "the web login refuses '$wrong'"
+    else
+      fail "the web login took '$wrong'"
+    fi
+  done
+  login Secret123
+  if grep -q "^Set-Cookie: auth=" "$WORK/login.html" && grep -q 'name="old_password"' "$WORK/login.html" &&
+    curl -s -m 20 -b "$WORK/cookies" "http://127.0.0.1:$PORT/security" | grep -q 'name="old_password"'; then
+    pass "the web login takes the password set-password set"
+  else
+    fail "the web login refused the password set-password set: $(grep -o 'banner">[^<]*' "$WORK/login.html")"
+  fi
 }
 
 # kill -9 while a job prints, then start again: the interrupted job ends
