@@ -9,8 +9,7 @@
 #include "password_hash.h"
 
 extern "C" __attribute__((visibility("default"))) char* papplSystemHashPassword(
-    pappl_system_t* system, const char* salt, const char* password, char* buffer,
-    size_t bufsize) {
+    pappl_system_t* system, const char* salt, const char* password, char* buffer, size_t bufsize) {
   if (buffer != nullptr && bufsize > 0) *buffer = '\0';
   if (system == nullptr || password == nullptr || buffer == nullptr) return nullptr;
   const std::optional<std::string> hash = inkband::app::PasswordHash(salt, password);

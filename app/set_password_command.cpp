@@ -35,7 +35,8 @@ bool SocketAnswers(const std::string& path) {
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
-  const bool answers = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  const bool answers =
+      connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
   close(fd);
   return answers;
 }
@@ -96,8 +97,9 @@ int RunSetPassword(const char* baseName, int numOptions, cups_option_t* options,
     return 1;
   };
   if (numFiles > 0) {
-    return refuse("set-password takes no file: it reads the password from the terminal or "
-                  "standard input, never from the command line");
+    return refuse(
+        "set-password takes no file: it reads the password from the terminal or "
+        "standard input, never from the command line");
   }
   if (getuid() != 0 || geteuid() != 0) {
     return refuse("set-password must be run as root (sudo " + std::string(baseName) +

@@ -1,5 +1,7 @@
 // The admin password: which passwords are taken, how its hash is placed in
 // the server's state, and that the hash is PAPPL's and tells passwords apart.
+#include "admin_password.h"
+
 #include <gtest/gtest.h>
 #include <pappl/pappl.h>
 #include <unistd.h>
@@ -9,7 +11,6 @@
 #include <sstream>
 #include <string>
 
-#include "admin_password.h"
 #include "password_hash.h"
 
 namespace inkband::app {
@@ -20,8 +21,12 @@ TEST(AdminPassword, TakesWhatPapplsSecurityPageTakes) {
     const char* password;
     bool taken;
   } cases[] = {
-      {"Secret12", true},      {"Secret1", false},     {"secret12", false},
-      {"SECRET12", false},     {"SecretSecret", false}, {"", false},
+      {"Secret12", true},
+      {"Secret1", false},
+      {"secret12", false},
+      {"SECRET12", false},
+      {"SecretSecret", false},
+      {"", false},
       {"Zz345678 with spaces", true},
   };
   for (const auto& c : cases) {
@@ -38,7 +43,8 @@ TEST(AdminPassword, StateGetsOneSystemPasswordLineAndKeepsTheRest) {
     std::string state, expected;
   } cases[] = {
       {"", "Password N~H\n"},
-      {"DNSSDName inkband\nNextPrinterID 2\n", "DNSSDName inkband\nNextPrinterID 2\nPassword N~H\n"},
+      {"DNSSDName inkband\nNextPrinterID 2\n",
+       "DNSSDName inkband\nNextPrinterID 2\nPassword N~H\n"},
       // Replaced where it stood; a second one (which would win) dropped.
       {"DNSSDName a\nPassword old~1\nUUID u\npassword old~2\n",
        "DNSSDName a\nPassword N~H\nUUID u\n"},
@@ -72,8 +78,8 @@ TEST(AdminPassword, WritesTheStateFileReadableByItsOwnerOnly) {
 // The test program does not link the program's replacement, so
 // papplSystemHashPassword here is libpappl's own.
 TEST(PasswordHash, ChecksHashesPapplMakesAndTellsPasswordsApart) {
-  pappl_system_t* system = papplSystemCreate(PAPPL_SOPTIONS_NONE, "test", 0, nullptr, nullptr,
-                                             "-", PAPPL_LOGLEVEL_FATAL, nullptr, false);
+  pappl_system_t* system = papplSystemCreate(PAPPL_SOPTIONS_NONE, "test", 0, nullptr, nullptr, "-",
+                                             PAPPL_LOGLEVEL_FATAL, nullptr, false);
   ASSERT_NE(system, nullptr);
   char made[256];
   ASSERT_NE(papplSystemHashPassword(system, nullptr, "Secret123", made, sizeof made), nullptr);

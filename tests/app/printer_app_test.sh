@@ -7,7 +7,7 @@
 #   printer_app_test.sh CASE APP INKBAND WRITE_PWG TESTDIR [STREAM_BOXES RULER_CHECK]
 #
 # CASE: jobs | errors | everywhere | concurrent | placement | geometry | server | queue |
-#       security | password | browser | recovery | soak | screenshot
+#       security | login | password | browser | recovery | soak | screenshot
 set -uo pipefail
 
 CASE=$1 APP=$2 INKBAND=$3 WRITE_PWG=$4 TESTDIR=$5 STREAM_BOXES=${6:-} RULER_CHECK=${7:-}
@@ -843,6 +843,25 @@ case_queue() {
   fi
 }
 
+# The server's namespace inkband-s$$ (made by the caller, which checks that
+# it may) and a client's, inkband-c$$, at the two ends of a veth: 192.0.2.1
+# and 192.0.2.2, addresses that exist only inside them.
+link_namespaces() {
+  NETNS="inkband-s$$"
+  local client_ns="inkband-c$$"
+  ip netns add "$client_ns" && NETNS="$NETNS $client_ns" &&
+    ip link add "ibs$$" type veth peer name "ibc$$" &&
+    ip link set "ibs$$" netns "inkband-s$$" && ip link set "ibc$$" netns "$client_ns" &&
+    ip netns exec "inkband-s$$" ip addr add 192.0.2.1/24 dev "ibs$$" &&
+    ip netns exec "inkband-s$$" ip link set "ibs$$" up &&
+    ip netns exec "inkband-s$$" ip link set lo up &&
+    ip netns exec "$client_ns" ip addr add 192.0.2.2/24 dev "ibc$$" &&
+    ip netns exec "$client_ns" ip link set "ibc$$" up || {
+    fail "cannot set up the namespaces' link"
+    return 1
+  }
+}
+
 # Beyond loopback the server is closed to anyone without credentials. It
 # runs in a network namespace this case makes, listening on its veth
 # address; a client in a second namespace, at the veth's other end and
@@ -856,19 +875,8 @@ case_security() {
     echo "SKIP: needs root and ip netns"
     exit 77
   fi
-  NETNS="inkband-s$$"
+  link_namespaces || return
   local client_ns="inkband-c$$" host_ip=192.0.2.1
-  ip netns add "$client_ns" && NETNS="$NETNS $client_ns" &&
-    ip link add "ibs$$" type veth peer name "ibc$$" &&
-    ip link set "ibs$$" netns "inkband-s$$" && ip link set "ibc$$" netns "$client_ns" &&
-    ip netns exec "inkband-s$$" ip addr add "$host_ip/24" dev "ibs$$" &&
-    ip netns exec "inkband-s$$" ip link set "ibs$$" up &&
-    ip netns exec "inkband-s$$" ip link set lo up &&
-    ip netns exec "$client_ns" ip addr add 192.0.2.2/24 dev "ibc$$" &&
-    ip netns exec "$client_ns" ip link set "ibc$$" up || {
-    fail "cannot set up the namespaces' link"
-    return
-  }
   # The controls, from loopback: each request works there.
   add_printer p410 410
   add_printer scratch 410
@@ -959,6 +967,99 @@ FORMS
     fail "no TLS key in $net/ssl: $(ls -A "$net/ssl" 2>&1)"
   fi
   kill -0 "$NET_PID" 2>/dev/null || fail "the network server died"
+}
+
+# Beyond loopback with credentials: the server's PAM login and group
+# lookups go to files of this case's (pam_wrapper's pam_matrix and
+# nss_wrapper, preloaded into the server), so no system user, group or PAM
+# file is made. alice has the admin group lpadmin as a supplementary group
+# (usermod -aG), carol as her primary group; bob is no member. From a
+# client in another namespace, over TLS: alice and carol may add a printer
+# and set a default; bob, a wrong password and no password are refused.
+case_login() {
+  local pam_wrapper nss_wrapper matrix
+  pam_wrapper=$(ldconfig -p | sed -n 's/.*libpam_wrapper\.so .*=> //p' | head -1)
+  nss_wrapper=$(ldconfig -p | sed -n 's/.*libnss_wrapper\.so .*=> //p' | head -1)
+  matrix=$(find /usr/lib -name pam_matrix.so -path '*pam_wrapper*' 2>/dev/null | head -1)
+  if [ -z "$pam_wrapper" ] || [ -z "$nss_wrapper" ] || [ -z "$matrix" ]; then
+    fail "needs libpam-wrapper and libnss-wrapper (scripts/install-deps installs them)"
+    return
+  fi
+  if [ "$(id -u)" -ne 0 ] || ! command -v ip >/dev/null || ! ip netns add "inkband-s$$" 2>/dev/null; then
+    echo "SKIP: needs root and ip netns"
+    exit 77
+  fi
+  link_namespaces || return
+  local net="$WORK/login" port2=$((PORT + 1)) host_ip=192.0.2.1 kind
+  mkdir -p "$net/out" "$net/pam"
+  for kind in auth account password session; do
+    echo "$kind required $matrix passdb=$net/passdb"
+  done >"$net/pam/inkband-printer-app"
+  printf '%s\n' alice:Alice1234:inkband-printer-app bob:Bob12345:inkband-printer-app \
+    carol:Carol1234:inkband-printer-app >"$net/passdb"
+  printf '%s\n' root:x:0:0:root:/root:/bin/sh alice:x:9001:9001::/nonexistent:/bin/false \
+    bob:x:9002:9002::/nonexistent:/bin/false carol:x:9003:9100::/nonexistent:/bin/false >"$net/passwd"
+  printf '%s\n' root:x:0: alice:x:9001: bob:x:9002:bob lpadmin:x:9100:alice,carol >"$net/group"
+  SNAP_COMMON="$net" LD_PRELOAD="$pam_wrapper:$nss_wrapper" PAM_WRAPPER=1 \
+    PAM_WRAPPER_SERVICE_DIR="$net/pam" NSS_WRAPPER_PASSWD="$net/passwd" \
+    NSS_WRAPPER_GROUP="$net/group" ip netns exec "inkband-s$$" "$APP" server \
+    -o listen-hostname="$host_ip" -o server-port="$port2" -o log-file="$net/app.log" \
+    -o log-level=debug 2>"$net/stderr.txt" &
+  NET_PID=$!
+  for _ in $(seq 100); do
+    grep -q "Listening for connections on '$host_ip:$port2'" "$net/app.log" 2>/dev/null && break
+    sleep 0.1
+  done
+  # Without a server the sub-commands below would start one of their own.
+  if ! grep -q "Listening for connections on '$host_ip:$port2'" "$net/app.log" 2>/dev/null; then
+    fail "the server with pam_wrapper and nss_wrapper did not start: $(tail -3 "$net/stderr.txt")"
+    return
+  fi
+  local in_ns=(ip netns exec "inkband-c$$")
+  # CREDENTIALS PRINTER WANTED: Create-Printer, then (if created) a default
+  # on it; WANTED is "ok" or the refusal ipptool reports.
+  local credentials printer wanted got
+  while read -r credentials printer wanted; do
+    [ "$credentials" = - ] && credentials=""
+    local base="ipp://${credentials:+$credentials@}$host_ip:$port2"
+    "${in_ns[@]}" ipptool -T 10 -t -d printer-name="$printer" -d driver=inkband_410 \
+      -d device-uri="file://$net/out" "$base/ipp/system" "$TESTDIR/create-printer.test" \
+      >"$WORK/last-ipptool.txt" 2>&1
+    got=$(grep -Eo 'client-error-(not-authenticated|forbidden)' "$WORK/last-ipptool.txt" | head -1)
+    grep -q '\[PASS\]' "$WORK/last-ipptool.txt" && got=ok
+    if [ "$got" != "$wanted" ]; then
+      fail "Create-Printer as '${credentials%%:*}' (${credentials#*:}): '$got', expected $wanted"
+      continue
+    fi
+    if [ "$wanted" != ok ]; then
+      pass "Create-Printer as '${credentials%%:*}' refused: $got"
+      continue
+    fi
+    if "${in_ns[@]}" ipptool -T 10 -t -d quality=5 "$base/ipp/print/$printer" \
+      "$TESTDIR/set-default.test" >"$WORK/last-ipptool.txt" 2>&1 &&
+      "${in_ns[@]}" ipptool -T 10 -t "ipp://$host_ip:$port2/ipp/print/$printer" \
+        "$TESTDIR/get-default.test" >"$WORK/last-ipptool.txt" 2>&1 &&
+      grep -q "print-quality-default (enum) = high" "$WORK/last-ipptool.txt"; then
+      pass "${credentials%%:*} added $printer and set its default over the network"
+    else
+      fail "${credentials%%:*} could not set $printer's default: $(tail -3 "$WORK/last-ipptool.txt")"
+    fi
+  done <<'LOGINS'
+alice:Alice1234 by-alice ok
+carol:Carol1234 by-carol ok
+bob:Bob12345 by-bob client-error-forbidden
+alice:Alice1235 wrong-password client-error-not-authenticated
+- anonymous client-error-not-authenticated
+LOGINS
+  local printers
+  printers=$(SNAP_COMMON="$net" ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0" \
+    "$APP" printers 2>&1 | sort | tr '\n' ' ')
+  if [ "$printers" = "by-alice by-carol " ]; then pass "the printers are those of the admins: $printers"; else
+    fail "the printers: $printers"
+  fi
+  grep -q 'PAM authentication of .alice. succeeded' "$net/app.log" ||
+    fail "the server did not log in through PAM"
+  kill -0 "$NET_PID" 2>/dev/null || fail "the network server died: $(tail -5 "$net/stderr.txt")"
 }
 
 # The admin password root sets with set-password: refused to anyone but
