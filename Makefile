@@ -9,7 +9,10 @@
 #   make windows-kit  zip inkband.dll, its header, .def, import library, sample host and README
 #   make aarch64, make armhf, make s390x  cross-build the library and its tests for 64-bit ARM,
 #                 32-bit ARM and big-endian IBM Z into build-ARCH/, run the tests under qemu-user
-#   make package  build and check the Debian packages, in build-package/packages/ (docs/packaging.md)
+#   make aarch64-programs  the tool, CUPS filter and printer application for aarch64 against
+#                 Debian's arm64 packages, checked under qemu against the native build's
+#   make package  build and check the Debian packages, in build-package/packages/ (docs/packaging.md);
+#                 make package ARCH=arm64 the arm64 ones, in build-package-arm64/packages/
 #   make package-install-test  install them into this machine, use and purge them (root)
 #   make format   clang-format every tracked C and C++ file; make format-check only says which differ
 #   make clean    remove every build folder (build, build-*) and the demo's out/
@@ -46,12 +49,21 @@ test: test-default test-asan test-tsan test-32bit test-cross
 # (optimised, under /usr, so in the multiarch library folder), checked as
 # the debian_packages test checks those of the default tree: fields, files,
 # Depends, unpacked and used, lintian.
+# make package ARCH=arm64: the same packages for arm64, cross-compiled in
+# the package-arm64 preset's tree against Debian's arm64 libraries
+# (scripts/arm64-sysroot), checked the same way with the programs run under
+# qemu-aarch64.
+ARCH ?=
+PACKAGE_PRESET = $(if $(filter arm64,$(ARCH)),package-arm64,package)
 package: deps
-	@cmake --preset package >/dev/null
-	@cmake --build --preset package
-	@cd build-package && cpack
-	@tests/package/check_packages.sh "$(CURDIR)/build-package" "$(CURDIR)"
-	@ls build-package/packages/*.deb
+	@case "$(ARCH)" in "" | arm64 | "$$(dpkg --print-architecture)") ;; \
+	  *) echo "make package: ARCH=$(ARCH): only arm64 besides this machine's own" >&2; exit 2 ;; esac
+	@if [ "$(PACKAGE_PRESET)" = package-arm64 ]; then scripts/arm64-sysroot >/dev/null; fi
+	@cmake --preset $(PACKAGE_PRESET) >/dev/null
+	@cmake --build --preset $(PACKAGE_PRESET)
+	@cd build-$(PACKAGE_PRESET) && cpack
+	@tests/package/check_packages.sh "$(CURDIR)/build-$(PACKAGE_PRESET)" "$(CURDIR)"
+	@ls build-$(PACKAGE_PRESET)/packages/*.deb
 
 # Those packages installed into this machine for real (apt-get, the cups
 # trigger, the system's cupsd where one runs), used and purged: nothing of
@@ -144,3 +156,20 @@ test-cross: deps
 	  if cmake/have-toolchain.sh $$arch; then $(MAKE) --no-print-directory $$arch || exit 1; \
 	  else echo "make test: no cross g++ or qemu-user for $$arch, its suite is skipped"; fi; \
 	done
+	@if ! cmake/have-toolchain.sh aarch64; then \
+	  echo "make test: no aarch64 cross g++ or qemu-user, the aarch64 programs are not checked"; \
+	elif ! scripts/arm64-sysroot >/dev/null; then \
+	  echo "make test: Debian's arm64 packages could not be fetched (scripts/arm64-sysroot), the aarch64 programs are not checked"; \
+	else $(MAKE) --no-print-directory aarch64-programs || exit 1; fi
+
+# The tool, the CUPS filter and the printer application for aarch64, built
+# against Debian's arm64 packages (unpacked by scripts/arm64-sysroot into
+# build-arm64-sysroot/, the machine's package setup untouched) and run under
+# qemu-aarch64: what they print must be byte for byte what the native
+# build's programs print (tests/cross).
+.PHONY: aarch64-programs
+aarch64-programs: build
+	@scripts/arm64-sysroot >/dev/null
+	@cmake --preset aarch64-programs >/dev/null
+	@cmake --build --preset aarch64-programs
+	ctest --preset aarch64-programs

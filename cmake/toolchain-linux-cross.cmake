@@ -18,6 +18,39 @@ set(CMAKE_CXX_COMPILER ${INKBAND_CROSS_CXX})
 
 set(INKBAND_CROSS_ROOT /usr/${INKBAND_CROSS_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH ${INKBAND_CROSS_ROOT})
+
+# INKBAND_CROSS_SYSROOT: a folder of the architecture's Debian packages,
+# unpacked (scripts/arm64-sysroot makes one), for the programs' libraries:
+# libpng, libcups, PAPPL and the rest. Headers, libraries and pkg-config
+# files are found there first; the cross compiler keeps its own C library
+# and headers, and the linker follows the libraries' own needs through
+# -rpath-link. The programs run under qemu with that folder as their root,
+# which holds the same C library as Debian's package.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES INKBAND_CROSS_SYSROOT)
+if(INKBAND_CROSS_SYSROOT)
+  if(NOT EXISTS ${INKBAND_CROSS_SYSROOT}/usr/lib/${INKBAND_CROSS_TRIPLE})
+    message(FATAL_ERROR "INKBAND_CROSS_SYSROOT ${INKBAND_CROSS_SYSROOT} holds no "
+                        "usr/lib/${INKBAND_CROSS_TRIPLE}: make it with scripts/arm64-sysroot")
+  endif()
+  set(CMAKE_FIND_ROOT_PATH ${INKBAND_CROSS_SYSROOT} ${INKBAND_CROSS_ROOT})
+  set(INKBAND_CROSS_ROOT ${INKBAND_CROSS_SYSROOT})
+  # The architecture's own headers (jconfig.h and the like) lie in the
+  # multiarch folder, which the cross compiler does not search by itself.
+  foreach(lang C CXX)
+    set(CMAKE_${lang}_STANDARD_INCLUDE_DIRECTORIES
+        ${INKBAND_CROSS_SYSROOT}/usr/include/${INKBAND_CROSS_TRIPLE})
+  endforeach()
+  # On every link line, whatever linker flags a preset sets.
+  foreach(lang C CXX)
+    set(CMAKE_${lang}_STANDARD_LIBRARIES
+        "-Wl,-rpath-link,${INKBAND_CROSS_SYSROOT}/lib/${INKBAND_CROSS_TRIPLE} -Wl,-rpath-link,${INKBAND_CROSS_SYSROOT}/usr/lib/${INKBAND_CROSS_TRIPLE}")
+  endforeach()
+  # pkg-config reads only the folder's files and puts its paths before theirs.
+  set(ENV{PKG_CONFIG_SYSROOT_DIR} ${INKBAND_CROSS_SYSROOT})
+  set(ENV{PKG_CONFIG_LIBDIR}
+      "${INKBAND_CROSS_SYSROOT}/usr/lib/${INKBAND_CROSS_TRIPLE}/pkgconfig:${INKBAND_CROSS_SYSROOT}/usr/share/pkgconfig")
+  unset(ENV{PKG_CONFIG_PATH})
+endif()
 set(CMAKE_LIBRARY_ARCHITECTURE ${INKBAND_CROSS_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -4,8 +4,8 @@
 # the programs the build and the tests use.
 set(INKBAND_CUPS_FOUND FALSE)
 set(INKBAND_CUPS_PPD_DIR ${PROJECT_BINARY_DIR}/cups/ppd)
-if(CMAKE_CROSSCOMPILING OR WIN32)
-  set(INKBAND_CUPS_MISSING "a cross build")
+if(WIN32 OR (CMAKE_CROSSCOMPILING AND NOT INKBAND_CROSS_SYSROOT))
+  set(INKBAND_CUPS_MISSING "a cross build without INKBAND_CROSS_SYSROOT")
   return()
 endif()
 find_package(Cups QUIET)

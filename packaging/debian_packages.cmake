@@ -58,7 +58,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # changelog files in /usr/share/doc.
 # Reproducible: every timestamp in the packages is SOURCE_DATE_EPOCH, taken
 # when packing from the changelog's date unless the environment gives one.
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/debian_source_date.cmake)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/debian_before_packing.cmake)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian_docs.cmake)
 # The library's ldconfig trigger instead of the ldconfig calls that CPack
 # writes into its maintainer scripts.
@@ -122,12 +122,38 @@ set(CPACK_DEBIAN_APP_PACKAGE_CONTROL_EXTRA
 set(CPACK_DEBIAN_APP_PACKAGE_RECOMMENDS "ghostscript")
 set(CPACK_DEBIAN_TOOL_PACKAGE_RECOMMENDS "ghostscript")
 
+# A cross build against the architecture's Debian packages (the
+# package-arm64 preset, INKBAND_CROSS_SYSROOT from scripts/arm64-sysroot):
+# the packages are for that Debian architecture, and dpkg-shlibdeps finds the
+# libraries the programs link in the sysroot and their packages, with those
+# packages' shlibs and symbols files, in the sysroot's dpkg database
+# (debian_cross.cmake sets it up when packing). The package check runs the
+# programs under the emulator.
+set(CPACK_INKBAND_DPKG_ADMINDIR "")
+set(deb_arch "")
+set(deb_emulator "")
+if(CMAKE_CROSSCOMPILING AND INKBAND_CROSS_SYSROOT)
+  execute_process(COMMAND dpkg-architecture -f -t ${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+                  OUTPUT_VARIABLE deb_arch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0 OR deb_arch STREQUAL "")
+    message(FATAL_ERROR "dpkg-architecture knows no Debian architecture for ${CMAKE_LIBRARY_ARCHITECTURE}")
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${deb_arch})
+  set(CPACK_INKBAND_DPKG_ADMINDIR ${INKBAND_CROSS_SYSROOT}/var/lib/dpkg)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
+      ${INKBAND_CROSS_SYSROOT}/lib/${CMAKE_LIBRARY_ARCHITECTURE}
+      ${INKBAND_CROSS_SYSROOT}/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE})
+  string(JOIN " " deb_emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
+endif()
+
 # What the package check (tests/package/check_packages.sh) needs to know of
 # this tree.
 string(REPLACE ";" "," packaged "${CPACK_INKBAND_COMPONENTS}")
 set(INKBAND_DEB_COMPONENTS ${packaged} CACHE INTERNAL "The Debian packages, component=package")
 file(WRITE ${PROJECT_BINARY_DIR}/packaging/debian-packages.env
      "VERSION=${PROJECT_VERSION}\nSOVERSION=${INKBAND_SOVERSION}\nLIBDIR=${CMAKE_INSTALL_LIBDIR}\n"
-     "CC=${CMAKE_C_COMPILER}\nCOMPONENTS=${packaged}\n")
+     "CC=${CMAKE_C_COMPILER}\nCOMPONENTS=${packaged}\nARCH=${deb_arch}\n"
+     "EMULATOR=${deb_emulator}\nSYSROOT=${INKBAND_CROSS_SYSROOT}\n")
 
 include(CPack)

@@ -7,10 +7,14 @@
 #   printer_app_test.sh CASE APP INKBAND WRITE_PWG TESTDIR [STREAM_BOXES RULER_CHECK]
 #
 # CASE: jobs | errors | everywhere | concurrent | placement | geometry | server | queue |
-#       security | login | password | browser | recovery | soak | screenshot
+#       security | login | password | browser | recovery | soak | screenshot | outputs
+#
+# INKBAND_EMULATOR, when set, is the command that runs APP (qemu-aarch64 -L
+# ROOT for an ARM build): the other programs are this machine's own.
 set -uo pipefail
 
 CASE=$1 APP=$2 INKBAND=$3 WRITE_PWG=$4 TESTDIR=$5 STREAM_BOXES=${6:-} RULER_CHECK=${7:-}
+read -ra EMULATOR <<<"${INKBAND_EMULATOR:-}"
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/inkband-app-test.XXXXXX")
 SERVER_PID=""
 PORT=""
@@ -57,12 +61,13 @@ start_server() {
   for _ in 1 2 3 4 5; do
     PORT=$((20000 + RANDOM % 40000))
     port_in_use "$PORT" && continue
-    "$APP" server -o listen-hostname=127.0.0.1 -o server-port="$PORT" \
+    "${EMULATOR[@]}" "$APP" server -o listen-hostname=127.0.0.1 -o server-port="$PORT" \
       -o server-hostname=localhost -o log-file="$WORK/app.log" -o log-level=debug \
       -o halftone-threads=3 &
     SERVER_PID=$!
-    # Ready when it says it listens on our port (bounded: 10 s).
-    for _ in $(seq 100); do
+    # Ready when it says it listens on our port (bounded: 10 s, 30 s under
+    # an emulator).
+    for _ in $(seq "$([ ${#EMULATOR[@]} -eq 0 ] && echo 100 || echo 300)"); do
       kill -0 "$SERVER_PID" 2>/dev/null || break
       if grep -q "Listening for connections on '127.0.0.1:$PORT'" "$WORK/app.log" 2>/dev/null &&
         port_in_use "$PORT"; then
@@ -182,10 +187,11 @@ PS
   "$WRITE_PWG" "$WORK/grey.urf" 1 sgray na_index-4x6_4x6in 600 apple
 }
 
-case_jobs() {
-  make_documents
-  for model in 410 411 412 413; do add_printer "p$model" "$model"; done
-  # printer file format job inks pages inspect-options -- print settings
+# print_jobs: prints every job of the table on standard input, one a line
+# (printer file format job inks pages media quality grey settings...), and
+# checks each stream with inspect (inks, pages, and the job's media, quality
+# and grey as inspect options).
+print_jobs() {
   while read -r printer file format job inks pages media quality grey settings; do
     local options=(--model "${printer#p}" --media "$media" --quality "$quality")
     [ "$grey" = grey ] && options+=(--grey)
@@ -197,7 +203,13 @@ case_jobs() {
     else
       fail "job $job on $printer did not complete: $(job_message)"
     fi
-  done <<'JOBS'
+  done
+}
+
+case_jobs() {
+  make_documents
+  for model in 410 411 412 413; do add_printer "p$model" "$model"; done
+  print_jobs <<'JOBS'
 p410 pic.png image/png png-plain CMYK 1 0 10 colour print-quality=4
 p411 pic.jpg image/jpeg jpeg-media28 CMYKcmR 1 28 0 colour print-quality=5 media-type=media-28
 p412 color.pwg image/pwg-raster pwg-copies CMYKcm 4 29 0 colour print-quality=5 media-type=media-29 copies=2
@@ -1324,6 +1336,20 @@ case_screenshot() {
       fail "the defaults page does not show $want"
     fi
   done
+}
+
+# What two builds of the application must print alike (tests/cross compares
+# them): a PDF in colour and a JPEG in grey, on two models. The streams are
+# copied to OUTPUTS_DIR, named after their jobs.
+case_outputs() {
+  make_documents
+  add_printer p412 412
+  add_printer p413 413
+  print_jobs <<'JOBS'
+p412 doc.pdf application/pdf pdf-colour CMYKcm 3 29 0 colour print-quality=5 media-type=media-29
+p413 pic.jpg image/jpeg jpeg-grey K 1 7 15 grey print-quality=3 media-type=media-7 print-color-mode=monochrome
+JOBS
+  cp "$WORK"/out/p41[23]/*.prn "${OUTPUTS_DIR:?}/"
 }
 
 start_server

@@ -11,14 +11,21 @@
 #
 # BUILD_DIR/packaging/debian-packages.env, written when the tree is
 # configured, gives the version, the soversion, the library folder, the C
-# compiler and the packaged components (component=package, comma-separated).
+# compiler and the packaged components (component=package, comma-separated);
+# for a cross tree also the packages' Debian architecture, the emulator that
+# runs its programs and the sysroot of the architecture's Debian packages
+# (scripts/arm64-sysroot), whose dpkg database says which package holds a
+# library there.
 set -uo pipefail
 
 BUILD_DIR=$1 SOURCE_DIR=$2
-VERSION="" SOVERSION="" LIBDIR="" CC="" COMPONENTS=""
+VERSION="" SOVERSION="" LIBDIR="" CC="" COMPONENTS="" ARCH="" EMULATOR="" SYSROOT=""
 while IFS='=' read -r name value; do
-  case $name in VERSION | SOVERSION | LIBDIR | CC | COMPONENTS) printf -v "$name" '%s' "$value" ;; esac
+  case $name in
+    VERSION | SOVERSION | LIBDIR | CC | COMPONENTS | ARCH | EMULATOR | SYSROOT) printf -v "$name" '%s' "$value" ;;
+  esac
 done <"$BUILD_DIR/packaging/debian-packages.env"
+read -ra RUN <<<"$EMULATOR"
 
 for tool in dpkg-deb dpkg-shlibdeps dpkg; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -55,7 +62,8 @@ fi
 
 declare -A PACKAGE
 for entry in ${COMPONENTS//,/ }; do PACKAGE[${entry%%=*}]=${entry#*=}; done
-ARCH=$(dpkg --print-architecture)
+NATIVE_ARCH=$(dpkg --print-architecture)
+[ -n "$ARCH" ] || ARCH=$NATIVE_ARCH
 ROOT=$WORK/root
 L=usr/$LIBDIR
 
@@ -85,14 +93,17 @@ expected_files() {
   printf '%s\n' "usr/share/doc/$2/copyright" "usr/share/doc/$2/changelog.gz"
 }
 
-# The package that holds a shared library in the native library folders.
+# The package that holds a shared library in the architecture's library
+# folders: this machine's, or the sysroot's as its dpkg database lists them.
 MULTIARCH=$("$CC" -print-multiarch)
 owner_of() {
   case $1 in
     libinkband.so.*) echo "${PACKAGE[runtime]}" ;;
     *)
+      local lib_root="" admin=/var/lib/dpkg
+      if [ -n "$SYSROOT" ]; then lib_root=$(realpath "$SYSROOT") admin=$SYSROOT/var/lib/dpkg; fi
       for dir in "/lib/$MULTIARCH" "/usr/lib/$MULTIARCH" /lib /usr/lib; do
-        if owner=$(dpkg -S "$dir/$1" 2>/dev/null); then
+        if owner=$(dpkg-query --admindir="$admin" -S "$lib_root$dir/$1" 2>/dev/null); then
           echo "${owner%%:*}"
           return
         fi
@@ -185,9 +196,10 @@ fi
 
 # The versions as installed: library file and soname, header, tool, man pages.
 gzip -dc "$ROOT/usr/share/man/man1/inkband.1.gz" >"$WORK/inkband.1"
+tool_command=("${RUN[@]}" "$ROOT/usr/bin/inkband")
 if cmake -DVERSION="$VERSION" -DSOVERSION="$SOVERSION" \
   -DLIBRARY="$ROOT/$L/libinkband.so.$VERSION" -DREADELF=readelf \
-  -DHEADER="$ROOT/usr/include/inkband/output.h" -DTOOL="$ROOT/usr/bin/inkband" \
+  -DHEADER="$ROOT/usr/include/inkband/output.h" -DTOOL="$(IFS=';' && echo "${tool_command[*]}")" \
   -DMANPAGE="$WORK/inkband.1" -DPC_FILE="$ROOT/$L/pkgconfig/inkband.pc" \
   -P "$SOURCE_DIR/tests/package/check_versions.cmake" >"$WORK/versions.log" 2>&1; then
   pass "installed: library, soname, header, inkband --version, man page, inkband.pc say $VERSION"
@@ -201,7 +213,7 @@ if [ -n "${PACKAGE[app]:-}" ]; then
 fi
 
 # The tool from the installed files.
-if "$ROOT/usr/bin/inkband" demo -o "$WORK/demo" >"$WORK/demo.log" 2>&1 &&
+if "${RUN[@]}" "$ROOT/usr/bin/inkband" demo -o "$WORK/demo" >"$WORK/demo.log" 2>&1 &&
   [ -s "$WORK/demo/demo.prn" ] && grep -q "sound" "$WORK/demo.log"; then
   pass "installed inkband demo printed and inspected its page"
 else
@@ -222,7 +234,7 @@ if grep -qx 'prefix=/usr' "$ROOT/$L/pkgconfig/inkband.pc" &&
   # shellcheck disable=SC2086
   "$CC" -Wall -Werror "$SOURCE_DIR/examples/print_sample.c" -o "$WORK/print_sample" $flags \
     -Wl,-rpath,"$ROOT/$L" 2>"$WORK/cc.log" &&
-  "$WORK/print_sample" "$WORK/streams" >/dev/null &&
+  "${RUN[@]}" "$WORK/print_sample" "$WORK/streams" >/dev/null &&
   cmp -s "$WORK/streams/sample-mode0.prn" "$SOURCE_DIR/tests/golden/sample-mode0.prn" &&
   cmp -s "$WORK/streams/sample-mode1.prn" "$SOURCE_DIR/tests/golden/sample-mode1.prn"; then
   pass "print_sample built through pkg-config ($flags) writes the golden streams"
@@ -253,7 +265,7 @@ if [ -n "${PACKAGE[app]:-}" ]; then
   while port_in_use "$port"; do port=$((20000 + RANDOM % 40000)); done
   mkdir -p "$WORK/app"
   if SNAP_COMMON=$WORK/app DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent \
-    timeout 60 "$ROOT/usr/bin/inkband-printer-app" drivers -o listen-hostname=127.0.0.1 \
+    timeout 60 "${RUN[@]}" "$ROOT/usr/bin/inkband-printer-app" drivers -o listen-hostname=127.0.0.1 \
     -o server-port="$port" -o log-file="$WORK/app/log" >"$WORK/drivers" 2>&1 &&
     [ "$(grep -cE '^inkband_41[0-3] ' "$WORK/drivers")" -eq 4 ]; then
     pass "installed inkband-printer-app lists its four drivers"
@@ -286,6 +298,9 @@ if [ -n "${PACKAGE[app]:-}" ]; then
     dpkg --root="$dpkg_root" --force-script-chrootless --force-depends --force-not-root \
       --log="$WORK/dpkg.log" "$@" >>"$WORK/dpkg-root.log" 2>&1
   }
+  # Another architecture's packages go into that root as they would into a
+  # multiarch system: its dpkg is told of the architecture.
+  [ "$ARCH" = "$NATIVE_ARCH" ] || in_root --add-architecture "$ARCH"
   debs=()
   for component in "${!PACKAGE[@]}"; do debs+=("$WORK/packages/${PACKAGE[$component]}_${VERSION}_$ARCH.deb"); done
   leftovers() { find "$dpkg_root" -path "$dpkg_root/var/lib/dpkg" -prune -o ! -type d -print; }
