@@ -1,9 +1,9 @@
 # The cross tree of the programs (the aarch64-programs preset: the tool, the
 # CUPS filter and the printer application built against the architecture's
 # Debian packages): its programs run under the emulator must write what the
-# native build's write, byte for byte (programs_match.sh). Included by the
-# top-level CMakeLists.txt when INKBAND_CROSS_PROGRAM_CHECKS is on; the tree
-# builds no other test.
+# native build's write, byte for byte (programs_match.sh), and its Debian
+# packages pass the package check. Included by the top-level CMakeLists.txt
+# when INKBAND_CROSS_PROGRAM_CHECKS is on; the tree builds no other test.
 set(INKBAND_NATIVE_BUILD_DIR ${PROJECT_SOURCE_DIR}/build CACHE PATH
     "The native build whose programs the cross build's must match")
 include(${PROJECT_SOURCE_DIR}/cups/cups_detect.cmake)
@@ -22,3 +22,14 @@ foreach(case ${cross_cases})
   set_tests_properties(cross_programs_${case} PROPERTIES
     ENVIRONMENT "INKBAND_EMULATOR=${cross_emulator}" SKIP_RETURN_CODE 77 TIMEOUT 600)
 endforeach()
+
+# This tree's Debian packages for the architecture, checked as the native
+# tree's are (tests/package): Depends from the sysroot's dpkg database, the
+# programs of the unpacked packages run under the emulator, lintian.
+if(INKBAND_INSTALL)
+  add_test(NAME cross_debian_packages
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/package/check_packages.sh ${PROJECT_BINARY_DIR}
+                   ${PROJECT_SOURCE_DIR})
+  set_tests_properties(cross_debian_packages PROPERTIES TIMEOUT 600 SKIP_REGULAR_EXPRESSION
+                                                        "the package test is skipped")
+endif()
