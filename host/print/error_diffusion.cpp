@@ -14,64 +14,58 @@ namespace {
 
 constexpr int kMaxLevels = 16;
 
+// Wanted values (1/16 units) the level tables cover: [-kTableMargin,
+// 4080 + kTableMargin]. Inside 0..4080 a pixel's error is at most half a
+// level step (2040 for two levels), and a pixel pushed outside passes on
+// less than it received, so wanted stays near that range; the tables reach
+// 2112 beyond either end, which no row of the tests leaves. A value outside
+// takes the arithmetic path instead, so the dots never rest on that bound.
+constexpr int32_t kTableMargin = 2112;
+constexpr uint32_t kTableSize = 4081 + 2 * kTableMargin;
+
+template <int Top>
+struct Levels {
+  const uint8_t* level;  // level of each wanted value, indexed from wanted 0
+  const int16_t* ahead;  // the error share carried to the pixel ahead
+  int32_t value[static_cast<size_t>(Top) + 1];
+};
+
 // One pixel of the row loop. The running error for the pixel ahead (carry)
 // and the two next-row cells still receiving shares (prev: the cell behind,
 // here: this pixel's cell) stay in registers; each next-row cell is written
 // once, when its last share is known. First and Last pass the shares that
 // would leave the page straight down, as the edge rule says.
-template <int Top>
-struct Levels {
-  int32_t thresholds[static_cast<size_t>(Top)];
-  int32_t value[static_cast<size_t>(Top) + 1];
-};
-
-// Sum of v[Lo..Hi) as a balanced tree, so that the level search adds its
-// comparisons in log2(top) steps rather than one after another.
-template <size_t Lo, size_t Hi>
-[[gnu::always_inline]] inline int32_t TreeSum(const int32_t* v) {
-  if constexpr (Hi - Lo == 1) {
-    return v[Lo];
-  } else {
-    constexpr size_t mid = (Lo + Hi) / 2;
-    return TreeSum<Lo, mid>(v) + TreeSum<mid, Hi>(v);
-  }
-}
-
-// The level of a wanted value and that level's value. When the levels are
-// evenly spaced in whole 1/16 units (4080 / top exact: 2, 3, 4, 5, 6, 7, 9,
-// 11, 13 and 16 levels), the value is summed from the same comparisons as
-// the level, so nothing waits on a load indexed by the level.
-template <int Top>
-[[gnu::always_inline]] inline int32_t LevelOf(int32_t wanted, const Levels<Top>& l,
-                                              int32_t& value) {
-  constexpr size_t n = static_cast<size_t>(Top);
-  int32_t up[n];
-  for (size_t k = 0; k < n; ++k) up[k] = wanted >= l.thresholds[k] ? 1 : 0;
-  const int32_t q = TreeSum<0, n>(up);
-  if constexpr (4080 % Top == 0) {
-    int32_t steps[n];
-    for (size_t k = 0; k < n; ++k) steps[k] = -up[k] & (4080 / Top);
-    value = TreeSum<0, n>(steps);
-  } else {
-    value = l.value[q];
-  }
-  return q;
-}
-
+//
+// The chain from one pixel to the next is the carry: the pixel's level and
+// its share ahead are read from tables indexed by the wanted value, so the
+// chain is an add and a load rather than a level search, a subtraction and
+// a division; the other shares are worked out beside it.
 template <int Top, bool First, bool Last>
 [[gnu::always_inline]] inline void Pixel(const ErrorDiffusion::RowState& s, const Levels<Top>& l,
                                          int x, int step, int32_t& carry, int32_t& prev,
                                          int32_t& here) {
   const int32_t v = s.coverage[x];
   const int32_t wanted = v * 16 + s.current[x + 1] + carry;
-  int32_t value;
-  int32_t q = LevelOf<Top>(wanted, l, value);
+  int32_t q, error, ahead;
+  if (__builtin_expect(static_cast<uint32_t>(wanted + kTableMargin) < kTableSize, 1)) {
+    q = l.level[wanted];
+    ahead = l.ahead[wanted];
+    error = wanted - l.value[q];
+  } else {
+    q = wanted < 0 ? 0 : Top;
+    error = wanted - l.value[q];
+    ahead = error * 7 / 16;
+  }
   // 0 and 255 are placed exactly and make no error.
   const bool exact = static_cast<uint32_t>(v + 1) % 256u <= 1u;
   q = exact ? (v >> 7) * Top : q;
-  const int32_t error = exact ? 0 : wanted - value;
+  error = exact ? 0 : error;
+  ahead = exact ? 0 : ahead;
   s.levels[x] = static_cast<uint8_t>(q);
-  int32_t ahead = error * 7 / 16, behind = error * 3 / 16, below = error * 5 / 16;
+  // error * 3 / 16 and error * 5 / 16 rounded towards zero, as C divides:
+  // a negative value is raised by 15 before the shift, which floors.
+  const int32_t towardZero = (error >> 31) & 15;
+  int32_t behind = (error * 3 + towardZero) >> 4, below = (error * 5 + towardZero) >> 4;
   int32_t belowAhead = error - ahead - behind - below;
   if constexpr (Last) {
     below += ahead + belowAhead;
@@ -113,7 +107,11 @@ template <int Chains>
 // run, and inside it blocks of blank pixels reached with no error running;
 // the rest of the row gets the zeros the loop would have written.
 template <int Top, bool LeftToRight, int Chains>
-void RowLoopFor(const ErrorDiffusion::RowState* states) {
+void RowLoopFor(const ErrorDiffusion::RowState* given) {
+  // Local copies: stores of levels (bytes) could otherwise alias the row's
+  // pointers, which the compiler would then load again for every pixel.
+  ErrorDiffusion::RowState states[static_cast<size_t>(Chains)];
+  std::copy(given, given + Chains, states);
   constexpr int step = LeftToRight ? 1 : -1;
   const int width = states[0].width;
   const int first = LeftToRight ? 0 : width - 1;
@@ -139,10 +137,9 @@ void RowLoopFor(const ErrorDiffusion::RowState* states) {
   if (hi < lo) return;
   const int from = LeftToRight ? lo : hi;
   const int to = LeftToRight ? hi : lo;
-  // Local copies: the compiler keeps them in registers, as the row's
-  // pointers could otherwise alias them.
   Levels<Top> l;
-  std::copy(states[0].thresholds, states[0].thresholds + Top, l.thresholds);
+  l.level = states[0].levelOf;
+  l.ahead = states[0].aheadOf;
   std::copy(states[0].levelValue, states[0].levelValue + Top + 1, l.value);
   int32_t carry[static_cast<size_t>(Chains)] = {}, prev[static_cast<size_t>(Chains)] = {},
           here[static_cast<size_t>(Chains)] = {};
@@ -229,11 +226,24 @@ void ErrorDiffusion::Start(int width, int levels) {
   for (int q = 0; q <= top_; ++q) {
     levelValue_[q] = (q * 255 * 16 + top_ / 2) / top_;
   }
-  // A wanted value w takes level q = (w * top + 2040) / 4080 (rounded to the
-  // nearest level, clamped to 0..top): level k is reached from the smallest w
-  // with w * top >= 4080 k - 2040.
-  for (int k = 1; k <= top_; ++k) {
-    thresholds_[k - 1] = (255 * 16 * k - 255 * 8 + top_ - 1) / top_;
+  if (tableTop_ != top_) {
+    // A wanted value w takes level q = (w * top + 2040) / 4080 (rounded to
+    // the nearest level, clamped to 0..top): level k is reached from the
+    // smallest w with w * top >= 4080 k - 2040.
+    int32_t thresholds[kMaxLevels] = {};
+    for (int k = 1; k <= top_; ++k) {
+      thresholds[k - 1] = (255 * 16 * k - 255 * 8 + top_ - 1) / top_;
+    }
+    levelOf_.resize(kTableSize);
+    aheadOf_.resize(kTableSize);
+    int q = 0;
+    for (int32_t w = -kTableMargin; w <= 4080 + kTableMargin; ++w) {
+      while (q < top_ && w >= thresholds[q]) ++q;
+      const size_t at = static_cast<size_t>(w + kTableMargin);
+      levelOf_[at] = static_cast<uint8_t>(q);
+      aheadOf_[at] = static_cast<int16_t>((w - levelValue_[q]) * 7 / 16);
+    }
+    tableTop_ = top_;
   }
   current_.assign(static_cast<size_t>(width) + 2, 0);
   next_.assign(static_cast<size_t>(width) + 2, 0);
@@ -259,8 +269,14 @@ ErrorDiffusion::RowState ErrorDiffusion::PrepareRow(const uint8_t* coverage, uin
     std::fill(current_.begin(), current_.end(), 0);
     currentZero_ = false;
   }
-  return RowState{coverage, levels,      current_.data(), next_.data(),
-                  width_,   thresholds_, levelValue_};
+  return RowState{coverage,
+                  levels,
+                  current_.data(),
+                  next_.data(),
+                  width_,
+                  levelOf_.data() + kTableMargin,
+                  aheadOf_.data() + kTableMargin,
+                  levelValue_};
 }
 
 void ErrorDiffusion::FinishRow() {

@@ -5,9 +5,10 @@
 // Coverage 0 and 255 are placed exactly (no dot, full dot) and absorb their
 // error: blank areas stay blank and solid areas solid, whatever lies beside.
 //
-// The inner loop carries the running error in registers and finds a pixel's
-// level by comparing against the level count's thresholds (one loop compiled
-// per level count), so no pixel pays a division or a branch on the count.
+// The inner loop carries the running error in registers and reads a pixel's
+// level and the error share it passes ahead from tables of the level count
+// (one loop compiled per level count), so no pixel pays a division or a
+// branch on the count.
 #pragma once
 
 #include <cstdint>
@@ -49,7 +50,8 @@ class ErrorDiffusion {
     const int32_t* current;  // errors of this row, 1/16 units, cell x + 1
     int32_t* next;           // errors for the next row, written whole
     int width;
-    const int32_t* thresholds;  // lowest 1/16 value of levels 1..top
+    const uint8_t* levelOf;     // level of each wanted 1/16 value, from 0
+    const int16_t* aheadOf;     // its error share for the pixel ahead
     const int32_t* levelValue;  // 1/16 value of levels 0..top
   };
 
@@ -66,8 +68,12 @@ class ErrorDiffusion {
   bool currentZero_ = true;  // current_ holds no error (not yet cleared)
   // Errors in 1/16 units, with one guard cell at each end.
   std::vector<int32_t> current_, next_;
-  int32_t thresholds_[16] = {};
   int32_t levelValue_[16] = {};
+  // Level and share ahead of every wanted value the row loop meets, for
+  // the level count tableTop_ + 1 (built in Start when it changes).
+  int tableTop_ = 0;
+  std::vector<uint8_t> levelOf_;
+  std::vector<int16_t> aheadOf_;
 };
 
 }  // namespace inkband::host
