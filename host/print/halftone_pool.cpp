@@ -1,6 +1,7 @@
 #include "print/halftone_pool.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "print/black_white_rows.h"
 #include "print/inked_bytes.h"
@@ -40,25 +41,33 @@ std::optional<int> HalftoneThreadsFromText(const char* text) noexcept {
 
 HalftonePool::HalftonePool(const JobLayout& layout, const InkSeparator& separator, int threads,
                            HostVectorPath path)
-    : layout_(layout), separator_(separator), path_(path), ring_(kRingRows) {
-  const std::vector<int> used = UsedPlanes(layout, separator);
-  const int groups = std::clamp(threads, 1, std::max(1, static_cast<int>(used.size())));
-  // Consecutive planes, the group sizes differing by at most one.
-  for (int g = 0; g < groups; ++g) {
-    auto group = std::make_unique<Group>();
-    const size_t from = used.size() * static_cast<size_t>(g) / static_cast<size_t>(groups);
-    const size_t to = used.size() * static_cast<size_t>(g + 1) / static_cast<size_t>(groups);
-    group->planes.assign(used.begin() + static_cast<ptrdiff_t>(from),
-                         used.begin() + static_cast<ptrdiff_t>(to));
-    groups_.push_back(std::move(group));
+    : layout_(layout),
+      separator_(separator),
+      path_(path),
+      ring_(kRingRows),
+      slots_(std::make_unique<SlotState[]>(kRingRows)) {
+  for (int p : UsedPlanes(layout, separator)) {
+    planes_.push_back(std::make_unique<Plane>());
+    planes_.back()->index = p;
   }
-  if (groups > 1) {
-    workers_.reserve(groups_.size());
+  const size_t used = planes_.size();
+  threads_ = std::clamp(threads, 1, std::max(1, static_cast<int>(used)));
+  // Home planes: consecutive planes, the shares differing by at most one.
+  const size_t workers = static_cast<size_t>(threads_);
+  for (size_t w = 0; w < workers; ++w) {
+    home_.emplace_back();
+    for (size_t i = used * w / workers; i < used * (w + 1) / workers; ++i) {
+      home_.back().push_back(planes_[i].get());
+    }
+  }
+  unused_.resize(workers);
+  if (threads_ > 1) {
+    workers_.reserve(workers);
     try {
-      for (auto& group : groups_) workers_.emplace_back([this, &group] { Work(*group); });
+      for (int w = 0; w < threads_; ++w) workers_.emplace_back([this, w] { Work(w); });
     } catch (...) {
-      published_.store(kStop, std::memory_order_release);
-      published_.notify_all();
+      stop_.store(true, std::memory_order_release);
+      Wake();
       for (std::thread& t : workers_) t.join();
       throw;
     }
@@ -66,8 +75,8 @@ HalftonePool::HalftonePool(const JobLayout& layout, const InkSeparator& separato
 }
 
 HalftonePool::~HalftonePool() {
-  published_.store(kStop, std::memory_order_release);
-  published_.notify_all();
+  stop_.store(true, std::memory_order_release);
+  Wake();
   for (std::thread& t : workers_) t.join();
 }
 
@@ -78,101 +87,184 @@ void HalftonePool::StartPage(int width, PixelFormat format) {
   format_ = format;
   const size_t pixels = static_cast<size_t>(width);
   const size_t bytes = static_cast<size_t>(PackedBytes(width, layout_.bitsPerPixel));
+  const size_t copied = workers_.empty() ? 0 : pixels * static_cast<size_t>(Channels(format));
   for (HalftonedRow& row : ring_) {
+    row.pixels.assign(copied, 0);
     for (int p = 0; p < layout_.planeCount; ++p) {
       row.coverage[p].assign(separator_.PlaneUsed(p) ? pixels : 0, 0);
       row.packed[p].assign(bytes, 0);
     }
   }
-  for (int p = 0; p < layout_.planeCount; ++p) {
-    unused_[p].assign(separator_.PlaneUsed(p) ? 0 : pixels, 0);
+  for (auto& unused : unused_) {
+    for (int p = 0; p < layout_.planeCount; ++p) {
+      unused[static_cast<size_t>(p)].assign(separator_.PlaneUsed(p) ? 0 : pixels, 0);
+    }
   }
-  for (auto& group : groups_) {
-    for (int p : group->planes) group->levels[p].assign(pixels, 0);
-    for (int p : group->planes)
-      group->diffusion[p].Start(width, layout_.planes[static_cast<size_t>(p)].levels);
+  for (auto& plane : planes_) {
+    plane->levels.assign(pixels, 0);
+    plane->diffusion.Start(width, layout_.planes[static_cast<size_t>(plane->index)].levels);
   }
 }
 
-void HalftonePool::Separate(const uint8_t* row, HalftonedRow& out) {
+void HalftonePool::Separate(const uint8_t* row, HalftonedRow& out, int worker) {
   uint8_t* coverage[OUTPUT_MAX_PLANES] = {};
+  auto& unused = unused_[static_cast<size_t>(worker)];
   for (int p = 0; p < layout_.planeCount; ++p) {
-    coverage[p] = separator_.PlaneUsed(p) ? out.coverage[p].data() : unused_[p].data();
+    coverage[p] =
+        separator_.PlaneUsed(p) ? out.coverage[p].data() : unused[static_cast<size_t>(p)].data();
   }
   separator_.Separate(row, format_, width_, coverage, path_);
 }
 
-void HalftonePool::Halftone(Group& group, HalftonedRow& out) {
-  uint8_t* coverage[OUTPUT_MAX_PLANES] = {};
-  for (int p : group.planes) coverage[p] = out.coverage[p].data();
+void HalftonePool::Halftone(Plane* const* planes, int count, HalftonedRow& out) {
   // Black-and-white rows of 1-bit planes go straight from coverage to bits;
   // the other planes' rows are diffused together.
   ErrorDiffusion* diffuse[OUTPUT_MAX_PLANES] = {};
   const uint8_t* from[OUTPUT_MAX_PLANES] = {};
   uint8_t* levels[OUTPUT_MAX_PLANES] = {};
-  int planes[OUTPUT_MAX_PLANES] = {};
-  int count = 0;
-  for (int p : group.planes) {
-    ErrorDiffusion& diffusion = group.diffusion[p];
-    if (layout_.bitsPerPixel == 1 && diffusion.TakeBlackAndWhiteRow(coverage[p])) {
-      PackBlackAndWhite(coverage[p], width_, out.packed[p].data(), path_);
+  int indices[OUTPUT_MAX_PLANES] = {};
+  int diffused = 0;
+  for (int i = 0; i < count; ++i) {
+    Plane& plane = *planes[i];
+    const uint8_t* coverage = out.coverage[plane.index].data();
+    if (layout_.bitsPerPixel == 1 && plane.diffusion.TakeBlackAndWhiteRow(coverage)) {
+      PackBlackAndWhite(coverage, width_, out.packed[plane.index].data(), path_);
       continue;
     }
-    diffuse[count] = &diffusion;
-    from[count] = coverage[p];
-    levels[count] = group.levels[p].data();
-    planes[count++] = p;
+    diffuse[diffused] = &plane.diffusion;
+    from[diffused] = coverage;
+    levels[diffused] = plane.levels.data();
+    indices[diffused++] = plane.index;
   }
-  ErrorDiffusion::Rows(diffuse, from, levels, count);
+  ErrorDiffusion::Rows(diffuse, from, levels, diffused);
+  for (int i = 0; i < diffused; ++i) {
+    PackPixels(levels[i], width_, layout_.bitsPerPixel, out.packed[indices[i]].data(), path_);
+  }
   for (int i = 0; i < count; ++i) {
-    PackPixels(levels[i], width_, layout_.bitsPerPixel, out.packed[planes[i]].data(), path_);
-  }
-  for (int p : group.planes) {
+    const int p = planes[i]->index;
     out.inked[p] = AnyInked(out.packed[p].data(), out.packed[p].size(), path_);
   }
 }
 
 void HalftonePool::Submit(const uint8_t* row) {
   HalftonedRow& slot = Slot(submitted_);
-  Separate(row, slot);
   if (workers_.empty()) {
-    Halftone(*groups_[0], slot);
+    Separate(row, slot, 0);
+    Plane* all[OUTPUT_MAX_PLANES] = {};
+    for (size_t i = 0; i < planes_.size(); ++i) all[i] = planes_[i].get();
+    Halftone(all, static_cast<int>(planes_.size()), slot);
     ++submitted_;
-    groups_[0]->done.store(submitted_, std::memory_order_relaxed);
+    for (auto& plane : planes_) plane->done.store(submitted_, std::memory_order_relaxed);
     return;
   }
+  // The row is only valid during this call, and workers separate it later.
+  std::copy(row, row + slot.pixels.size(), slot.pixels.begin());
   ++submitted_;
   if (submitted_ - publishedRows_ >= kBatchRows) Publish();
+}
+
+void HalftonePool::Wake() noexcept {
+  events_.fetch_add(1, std::memory_order_release);
+  events_.notify_all();
 }
 
 void HalftonePool::Publish() {
   publishedRows_ = submitted_;
   published_.store(submitted_, std::memory_order_release);
-  published_.notify_all();
+  Wake();
 }
 
-void HalftonePool::Work(Group& group) {
-  int64_t next = group.done.load(std::memory_order_relaxed);
+bool HalftonePool::Ready(const Plane& plane) const noexcept {
+  const int64_t next = plane.done.load(std::memory_order_acquire);
+  return next < published_.load(std::memory_order_acquire) &&
+         slots_[static_cast<size_t>(next % kRingRows)].separated.load(std::memory_order_acquire) ==
+             next;
+}
+
+bool HalftonePool::RunPlanes(Plane* const* candidates, int count, int most) {
+  Plane* taken[OUTPUT_MAX_PLANES];
+  int64_t next[OUTPUT_MAX_PLANES], end[OUTPUT_MAX_PLANES];
+  int held = 0;
+  for (int i = 0; i < count && held < most; ++i) {
+    Plane& plane = *candidates[i];
+    if (plane.held.load(std::memory_order_relaxed) || !Ready(plane)) continue;
+    bool free = false;
+    if (!plane.held.compare_exchange_strong(free, true, std::memory_order_acquire)) continue;
+    if (!Ready(plane)) {  // another thread ran its rows in between
+      plane.held.store(false, std::memory_order_release);
+      continue;
+    }
+    taken[held++] = &plane;
+  }
+  if (held == 0) return false;
+  // Each plane's rows from its next one: published, separated, a batch at most.
+  const int64_t published = published_.load(std::memory_order_acquire);
+  int64_t from = INT64_MAX, to = 0;
+  for (int i = 0; i < held; ++i) {
+    next[i] = taken[i]->done.load(std::memory_order_relaxed);
+    int64_t e = next[i];
+    while (e < published && e < next[i] + kBatchRows &&
+           slots_[static_cast<size_t>(e % kRingRows)].separated.load(std::memory_order_acquire) ==
+               e) {
+      ++e;
+    }
+    end[i] = e;
+    from = std::min(from, next[i]);
+    to = std::max(to, e);
+  }
+  // Row by row, the planes due for each row diffused together.
+  for (int64_t row = from; row < to; ++row) {
+    Plane* due[OUTPUT_MAX_PLANES];
+    int dueCount = 0;
+    for (int i = 0; i < held; ++i) {
+      if (next[i] <= row && row < end[i]) due[dueCount++] = taken[i];
+    }
+    Halftone(due, dueCount, Slot(row));
+    for (int i = 0; i < dueCount; ++i) due[i]->done.store(row + 1, std::memory_order_release);
+  }
+  for (int i = 0; i < held; ++i) {
+    taken[i]->held.store(false, std::memory_order_release);
+    taken[i]->done.notify_all();
+  }
+  return true;
+}
+
+bool HalftonePool::RunSeparation(int worker) {
+  int64_t from = separating_.load(std::memory_order_relaxed), to = 0;
+  do {
+    const int64_t published = published_.load(std::memory_order_acquire);
+    if (from >= published) return false;
+    to = std::min(from + kBatchRows, published);
+  } while (!separating_.compare_exchange_weak(from, to, std::memory_order_relaxed));
+  for (int64_t row = from; row < to; ++row) {
+    HalftonedRow& slot = Slot(row);
+    Separate(slot.pixels.data(), slot, worker);
+    slots_[static_cast<size_t>(row % kRingRows)].separated.store(row, std::memory_order_release);
+  }
+  Wake();
+  return true;
+}
+
+void HalftonePool::Work(int worker) {
+  std::vector<Plane*>& home = home_[static_cast<size_t>(worker)];
+  std::vector<Plane*> all;
+  for (auto& plane : planes_) all.push_back(plane.get());
   for (;;) {
-    int64_t available = published_.load(std::memory_order_acquire);
-    while (available != kStop && available <= next) {
-      published_.wait(available, std::memory_order_acquire);
-      available = published_.load(std::memory_order_acquire);
-    }
-    if (available == kStop) return;
-    for (; next < available; ++next) {
-      Halftone(group, Slot(next));
-      group.done.store(next + 1, std::memory_order_release);
-      // The caller waits for whole batches or for the last row published.
-      if ((next + 1) % kBatchRows == 0 || next + 1 == available) group.done.notify_one();
-    }
+    const uint32_t seen = events_.load(std::memory_order_acquire);
+    if (stop_.load(std::memory_order_acquire)) return;
+    // Its own planes first (diffused together), then a batch to separate,
+    // then one plane that no one runs.
+    if (RunPlanes(home.data(), static_cast<int>(home.size()), OUTPUT_MAX_PLANES)) continue;
+    if (RunSeparation(worker)) continue;
+    if (RunPlanes(all.data(), static_cast<int>(all.size()), 1)) continue;
+    events_.wait(seen, std::memory_order_acquire);
   }
 }
 
 bool HalftonePool::OldestReady() const noexcept {
   if (popped_ == submitted_) return false;
-  for (const auto& group : groups_) {
-    if (group->done.load(std::memory_order_acquire) <= popped_) return false;
+  for (const auto& plane : planes_) {
+    if (plane->done.load(std::memory_order_acquire) <= popped_) return false;
   }
   return true;
 }
@@ -181,11 +273,11 @@ const HalftonedRow& HalftonePool::Oldest() {
   if (!workers_.empty() && popped_ >= publishedRows_ - kBatchRows) Publish();
   // Waits for the batch ahead, not only its first row, when it must wait.
   const int64_t until = std::min(popped_ + kBatchRows, publishedRows_);
-  for (auto& group : groups_) {
-    if (group->done.load(std::memory_order_acquire) > popped_) continue;
-    for (int64_t done = group->done.load(std::memory_order_acquire); done < until;
-         done = group->done.load(std::memory_order_acquire)) {
-      group->done.wait(done, std::memory_order_acquire);
+  for (auto& plane : planes_) {
+    if (plane->done.load(std::memory_order_acquire) > popped_) continue;
+    for (int64_t done = plane->done.load(std::memory_order_acquire); done < until;
+         done = plane->done.load(std::memory_order_acquire)) {
+      plane->done.wait(done, std::memory_order_acquire);
     }
   }
   return Slot(popped_);

@@ -1,19 +1,25 @@
-// Separation, error diffusion and packing of a page's rows. The caller's
-// thread separates each row once into its inks; the planes are then split
-// into groups that each run on a thread of their own: the planes of a row
-// are independent once separated, and each plane's rows must go in order
-// (the error runs down the page), so one thread per group of planes keeps
-// every plane's dots exactly those of a single thread.
+// Separation, error diffusion and packing of a page's rows, on threads.
 //
-//   caller --Submit: separate--> ring of kRingRows rows of coverage -->
-//   workers (one per group: diffuse, pack its planes) --> Oldest()/Pop()
-//   in row order
+// The work of a page comes in two kinds of task: separating a batch of rows
+// into their inks (rows are independent: any thread, any order), and
+// diffusing and packing the next rows of one plane (each plane's rows must go
+// in order, as the error runs down the page, so one thread at a time holds a
+// plane). Each worker has home planes, a share of the planes split evenly;
+// it takes its home planes' next rows when they are separated, else a batch
+// to separate, else the next rows of any plane no one holds. So a heavy
+// plane keeps its thread busy while the others separate and take the light
+// planes in turn, and a worker the system holds back delays only the rows it
+// holds. Whoever diffuses a plane's row, its dots are those of one thread.
+//
+//   caller --Submit: copy--> ring of kRingRows rows --> workers: separate a
+//   batch | diffuse and pack a plane's rows --> Oldest()/Pop() in row order
 //
 // The ring bounds the memory and the rows in flight; the caller (the print
 // pipeline, which feeds the library) takes the rows back in order. With one
-// thread no worker is started: Submit does the work itself.
+// thread no worker is started: Submit separates and halftones the row itself.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -31,9 +37,11 @@
 
 namespace inkband::host {
 
-// One row: the coverage of each plane that can take ink (the submitted row
-// separated), then each plane's packed line and whether it has ink.
+// One row: the submitted pixels (when workers separate them), the coverage
+// of each plane that can take ink, then each plane's packed line and whether
+// it has ink.
 struct HalftonedRow {
+  std::vector<uint8_t> pixels;
   std::vector<uint8_t> coverage[OUTPUT_MAX_PLANES];
   std::vector<uint8_t> packed[OUTPUT_MAX_PLANES];
   bool inked[OUTPUT_MAX_PLANES] = {};
@@ -42,20 +50,20 @@ struct HalftonedRow {
 class HalftonePool {
  public:
   static constexpr int kRingRows = 256;
-  // Rows handed to the workers at a time, and waited for at a time: waking
-  // a thread costs more than halftoning a row's plane, so neither side is
-  // woken for every row.
+  // Rows handed to the workers at a time, separated at a time and diffused
+  // at a time by whoever holds a plane: waking a thread or moving a task
+  // costs more than halftoning a row's plane.
   static constexpr int kBatchRows = 32;
 
-  // threads >= 1: how many groups the used planes are split into (at most
-  // one per used plane). The separator must outlive the pool.
+  // threads >= 1: how many workers (at most one per used plane). The
+  // separator must outlive the pool.
   HalftonePool(const JobLayout& layout, const InkSeparator& separator, int threads,
                HostVectorPath path = BestHostVectorPath());
   ~HalftonePool();
   HalftonePool(const HalftonePool&) = delete;
   HalftonePool& operator=(const HalftonePool&) = delete;
 
-  int threads() const noexcept { return static_cast<int>(groups_.size()); }
+  int threads() const noexcept { return threads_; }
 
   // Starts a page: every row taken back first (pending() == 0).
   void StartPage(int width, PixelFormat format);
@@ -66,42 +74,63 @@ class HalftonePool {
 
   // Whether the oldest pending row is done (never blocks).
   bool OldestReady() const noexcept;
-  // The oldest pending row, waiting until every group is done with it.
+  // The oldest pending row, waiting until every plane is done with it.
   const HalftonedRow& Oldest();
   void Pop() noexcept { ++popped_; }
 
  private:
-  // The planes of one group with their scratch memory and diffusion state.
-  struct Group {
-    std::vector<int> planes;
-    std::vector<uint8_t> levels[OUTPUT_MAX_PLANES];
-    ErrorDiffusion diffusion[OUTPUT_MAX_PLANES];
-    // Rows of the job this group has finished; on its own cache line, as
-    // the caller polls it.
+  // One used plane: its diffusion state and scratch memory, which only the
+  // thread holding the plane touches.
+  struct Plane {
+    int index = 0;  // in the layout
+    ErrorDiffusion diffusion;
+    std::vector<uint8_t> levels;
+    std::atomic<bool> held{false};
+    // Rows of the job this plane has finished; the caller polls it.
     alignas(64) std::atomic<int64_t> done{0};
   };
+  // A row's slot: the job row it was last separated for.
+  struct alignas(64) SlotState {
+    std::atomic<int64_t> separated{-1};
+  };
 
-  void Separate(const uint8_t* row, HalftonedRow& out);
-  void Halftone(Group& group, HalftonedRow& row);
-  void Work(Group& group);
+  void Separate(const uint8_t* row, HalftonedRow& out, int worker);
+  // Diffuses and packs one row of the given planes together.
+  void Halftone(Plane* const* planes, int count, HalftonedRow& row);
+  void Work(int worker);
+  // Whether plane's next row is published and separated.
+  bool Ready(const Plane& plane) const noexcept;
+  // Takes up to most ready planes among candidates that no one holds, runs
+  // up to a batch of rows of each and lets them go. False when none was.
+  bool RunPlanes(Plane* const* candidates, int count, int most);
+  // Claims and separates the next batch of published rows. False when none.
+  bool RunSeparation(int worker);
+  void Wake() noexcept;
   void Publish();
   HalftonedRow& Slot(int64_t row) noexcept { return ring_[static_cast<size_t>(row % kRingRows)]; }
-
-  static constexpr int64_t kStop = -1;
 
   const JobLayout layout_;
   const InkSeparator& separator_;
   const HostVectorPath path_;
+  int threads_ = 1;
   int width_ = 0;
   PixelFormat format_ = PixelFormat::kGrey;
-  std::vector<std::unique_ptr<Group>> groups_;
-  // Where separation writes the planes that take no ink (the caller's alone).
-  std::vector<uint8_t> unused_[OUTPUT_MAX_PLANES];
+  std::vector<std::unique_ptr<Plane>> planes_;
+  // Each worker's home planes.
+  std::vector<std::vector<Plane*>> home_;
+  // Where separation writes the planes that take no ink, for each thread
+  // that separates (the caller with one thread, else each worker).
+  std::vector<std::array<std::vector<uint8_t>, OUTPUT_MAX_PLANES>> unused_;
   std::vector<HalftonedRow> ring_;
+  std::unique_ptr<SlotState[]> slots_;
   int64_t submitted_ = 0;  // the caller's count, published through published_
   int64_t popped_ = 0;
-  int64_t publishedRows_ = 0;                      // the caller's copy of published_
-  alignas(64) std::atomic<int64_t> published_{0};  // rows workers may take; kStop to end
+  int64_t publishedRows_ = 0;                       // the caller's copy of published_
+  alignas(64) std::atomic<int64_t> published_{0};   // rows workers may take
+  alignas(64) std::atomic<int64_t> separating_{0};  // rows claimed for separation
+  // Bumped whenever work may have appeared; idle workers wait on it.
+  alignas(64) std::atomic<uint32_t> events_{0};
+  std::atomic<bool> stop_{false};
   std::vector<std::thread> workers_;
 };
 

@@ -1,7 +1,7 @@
 // The host's print pipeline: image rows in, printer command bytes out.
 //
 //   row (8-bit grey/RGB/CMYK)
-//     -> HalftonePool      per group of planes, on threads of their own:
+//     -> HalftonePool      batches of rows and planes, on threads of their own:
 //          InkSeparator      coverage per ink of the job
 //          ErrorDiffusion    levels per plane (one per plane, error carried down)
 //          PackPixels        the job's bits per pixel

@@ -84,9 +84,11 @@ TEST(ThreadedPrint, EveryThreadCountGivesTheSameStream) {
       {"four planes of one bit", 410, 7, 15},
       {"grey, one bit", 410, 7, 15, true},
   };
-  // Taller than the ring of rows in flight, pages of different widths.
-  const std::vector<RasterImage> images = {Grainy(613, 75), Bars(480, 70), CmykSweep(301, 41),
-                                           EdgeDots(97, 33)};
+  // Pages of different widths, none a whole number of batches tall, and a
+  // narrow one taller than the ring of rows in flight, so that its slots are
+  // reused within a page and the job's rows run past it twice.
+  const std::vector<RasterImage> images = {Grainy(613, 75), Bars(480, 70), Grainy(40, 600),
+                                           CmykSweep(301, 41), EdgeDots(97, 33)};
   for (const JobCase& c : cases) {
     SCOPED_TRACE(c.name);
     const Printed one = Print(c, images, 1);
