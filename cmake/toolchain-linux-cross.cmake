@@ -45,6 +45,13 @@ if(INKBAND_CROSS_SYSROOT)
     set(CMAKE_${lang}_STANDARD_LIBRARIES
         "-Wl,-rpath-link,${INKBAND_CROSS_SYSROOT}/lib/${INKBAND_CROSS_TRIPLE} -Wl,-rpath-link,${INKBAND_CROSS_SYSROOT}/usr/lib/${INKBAND_CROSS_TRIPLE}")
   endforeach()
+  # Its library folders are the target's system folders, as /usr/lib/TRIPLE
+  # is natively: no RPATH names them (the installed programs would keep the
+  # build's folder in their string table, and two checkouts would build
+  # different programs).
+  list(APPEND CMAKE_PLATFORM_IMPLICIT_LINK_DIRECTORIES
+       ${INKBAND_CROSS_SYSROOT}/lib/${INKBAND_CROSS_TRIPLE}
+       ${INKBAND_CROSS_SYSROOT}/usr/lib/${INKBAND_CROSS_TRIPLE})
   # pkg-config reads only the folder's files and puts its paths before theirs.
   set(ENV{PKG_CONFIG_SYSROOT_DIR} ${INKBAND_CROSS_SYSROOT})
   set(ENV{PKG_CONFIG_LIBDIR}
