@@ -68,8 +68,8 @@ case_tool() {
       fail "$name: the cross tool failed"
     same "print $name" "$WORK/$name-native.prn" "$WORK/$name-cross.prn"
     # The inspector decodes every band: its report must agree too.
-    # shellcheck disable=SC2086
-    local inspect=$(sed 's/--paper [^ ]*//; s/--fit//; s/--threads [0-9]*//' <<<"$options")
+    local inspect
+    inspect=$(sed 's/--paper [^ ]*//; s/--fit//; s/--threads [0-9]*//' <<<"$options")
     # shellcheck disable=SC2086
     "$NATIVE_BIN/inkband" inspect "$WORK/$name-native.prn" --json $inspect >"$WORK/$name-native.json" ||
       fail "$name: the native inspector refuses the stream"
