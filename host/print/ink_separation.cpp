@@ -172,6 +172,51 @@ INKBAND_TARGET_AVX2 void SeparateAvx2(const Job& j) { SeparateBody(j); }
 INKBAND_TARGET_AVX512 void SeparateAvx512(const Job& j) { SeparateBody(j); }
 #endif
 
+// Pixels looked at together for white stretches.
+constexpr int kWhiteBlock = 32;
+
+// Whether a pixel is white: 255 in every channel of grey and RGB, 0 in
+// every channel of CMYK.
+[[gnu::always_inline]] inline bool WhitePixel(const uint8_t* px, PixelFormat format) {
+  switch (format) {
+    case PixelFormat::kGrey:
+      return px[0] == 255;
+    case PixelFormat::kRgb:
+      return (px[0] & px[1] & px[2]) == 255;
+    case PixelFormat::kCmyk:
+      return (px[0] | px[1] | px[2] | px[3]) == 0;
+  }
+  return false;
+}
+
+// Whether the n pixels at px, the first of them white, are all white.
+bool WhiteAfterFirst(const uint8_t* px, PixelFormat format, int n) {
+  const size_t bytes = static_cast<size_t>(n) * static_cast<size_t>(Channels(format));
+  if (format == PixelFormat::kCmyk) {
+    uint8_t any = 0;
+    for (size_t i = 0; i < bytes; ++i) any |= px[i];
+    return any == 0;
+  }
+  uint8_t all = 255;
+  for (size_t i = 0; i < bytes; ++i) all &= px[i];
+  return all == 255;
+}
+
+void SeparateSpan(const Job& job, HostVectorPath path) {
+#ifdef INKBAND_HOST_X86_PATHS
+  if (path == HostVectorPath::kAvx512) {
+    SeparateAvx512(job);
+  } else if (path == HostVectorPath::kAvx2) {
+    SeparateAvx2(job);
+  } else {
+    SeparatePortable(job);
+  }
+#else
+  (void)path;
+  SeparatePortable(job);
+#endif
+}
+
 }  // namespace
 
 void InkSeparator::Separate(const uint8_t* row, PixelFormat format, int width,
@@ -192,18 +237,49 @@ void InkSeparator::Separate(const uint8_t* row, PixelFormat format, int width,
                : red_            ? Inks::kSevenRed
                                  : Inks::kSevenEmpty;
   }
-#ifdef INKBAND_HOST_X86_PATHS
-  if (path == HostVectorPath::kAvx512) {
-    SeparateAvx512(job);
-  } else if (path == HostVectorPath::kAvx2) {
-    SeparateAvx2(job);
-  } else {
-    SeparatePortable(job);
+  // The planes the separation writes: K alone, or the ink set's planes.
+  const int written = kOnly_                        ? 0
+                      : job.inks == Inks::kFour     ? 4
+                      : job.inks == Inks::kSixLight ? 6
+                                                    : 7;
+  // A white pixel gives no ink in any plane (every quotient of its colour is
+  // 0), so white stretches are filled with zeros and only the rest is
+  // separated.
+  const int channels = Channels(format);
+  auto separate = [&](int from, int to) {
+    uint8_t* shifted[OUTPUT_MAX_PLANES] = {};
+    for (int p = 0; p < written; ++p) shifted[p] = coverage[p] + from;
+    Job span = job;
+    span.row = row + static_cast<ptrdiff_t>(from) * channels;
+    span.width = to - from;
+    span.coverage = shifted;
+    if (kOnly_) span.k = job.k + from;
+    SeparateSpan(span, path);
+  };
+  auto clear = [&](int from, int to) {
+    const size_t n = static_cast<size_t>(to - from);
+    if (kOnly_) std::memset(job.k + from, 0, n);
+    for (int p = 0; p < written; ++p) std::memset(coverage[p] + from, 0, n);
+  };
+  // Blocks are white when their first pixel is (one test per block of a
+  // photograph) and then all the rest. Grey rows are not looked at: their
+  // separation costs less than the look.
+  const bool skipWhite = format != PixelFormat::kGrey;
+  auto whiteBlock = [&](int x) {
+    const uint8_t* px = row + static_cast<ptrdiff_t>(x) * channels;
+    return WhitePixel(px, format) && WhiteAfterFirst(px, format, std::min(kWhiteBlock, width - x));
+  };
+  int pending = 0;  // start of the pixels not yet separated or cleared
+  for (int x = 0; skipWhite && x < width; x += kWhiteBlock) {
+    if (!whiteBlock(x)) continue;
+    int end = std::min(x + kWhiteBlock, width);
+    while (end < width && whiteBlock(end)) end = std::min(end + kWhiteBlock, width);
+    if (pending < x) separate(pending, x);
+    clear(x, end);
+    pending = end;
+    x = end - kWhiteBlock;
   }
-#else
-  (void)path;
-  SeparatePortable(job);
-#endif
+  if (pending < width) separate(pending, width);
   if (kOnly_) {
     for (int p = 0; p < planeCount_; ++p) {
       if (used_[p] && coverage[p] != job.k) {

@@ -23,7 +23,9 @@ inline constexpr int kLightInkDensity = 85;
 // (the quotients are taken in single precision, exact for these operands:
 // a quotient below 2^16 of integers below 2^24 rounds to within less than
 // one divisor's step of the true value), so that each vector path's
-// compiler settings vectorise it.
+// compiler settings vectorise it. White stretches of RGB and CMYK rows
+// (blocks of 32 white pixels) are given zeros, which is what they separate
+// to, instead of being separated.
 class InkSeparator {
  public:
   // greyOnly: print with K alone (grey mode). fillSeventh: put the red part

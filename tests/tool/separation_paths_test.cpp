@@ -2,6 +2,7 @@
 // reference separation, for every RGB colour and every ink set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ void ExpectSame(const InkSet& set, PixelFormat format, const std::vector<uint8_t
   }
   for (size_t at = 0; at < pixels.size(); at += rowBytes) {
     const int n = static_cast<int>(std::min(rowBytes, pixels.size() - at)) / channels;
+    // Whatever a row leaves unwritten keeps this, which no separation gives.
+    for (auto& plane : a) std::fill(plane.begin(), plane.end(), uint8_t{0xA7});
     fast.Separate(pixels.data() + at, format, n, pa, path);
     slow.Separate(pixels.data() + at, format, n, pb);
     for (int p = 0; p < set.planes; ++p) {
@@ -98,6 +101,51 @@ TEST(SeparationPaths, GreyAndCmykOnEveryPathAndInkSet) {
       ExpectSame(set, PixelFormat::kGrey, grey, path);
       ExpectSame(set, PixelFormat::kCmyk, cmyk, path);
       if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// White stretches of every length about the block the separation passes
+// over, at every offset within it, between colours that are nearly white
+// (one channel off by one) and grains of any colour, in rows that start and
+// end white or not: every format, ink set and path.
+TEST(SeparationPaths, WhiteStretchesGiveTheReferenceBytes) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> byte(0, 255), coin(0, 3);
+  const int whites[] = {1, 2, 31, 32, 33, 63, 64, 65, 97, 300};
+  for (PixelFormat format : {PixelFormat::kGrey, PixelFormat::kRgb, PixelFormat::kCmyk}) {
+    const size_t channels = static_cast<size_t>(Channels(format));
+    const uint8_t white = format == PixelFormat::kCmyk ? 0 : 255;
+    std::vector<uint8_t> pixels;
+    auto add = [&](int count, bool isWhite) {
+      for (int i = 0; i < count; ++i) {
+        for (size_t c = 0; c < channels; ++c) {
+          uint8_t v = white;
+          if (!isWhite) {
+            // Nearly white: one channel a step from white; else any colour.
+            const bool near = coin(rng) == 0;
+            v = near ? (c + 1 == channels ? static_cast<uint8_t>(white == 255 ? 254 : 1) : white)
+                     : static_cast<uint8_t>(byte(rng));
+          }
+          pixels.push_back(v);
+        }
+      }
+    };
+    for (int offset = 0; offset < 40; offset += 3) {
+      for (int length : whites) {
+        add(offset, false);
+        add(length, true);
+        add(1 + offset % 5, false);
+      }
+    }
+    add(4096, true);  // a white row
+    add(4095, true);  // white but for its last pixel
+    add(1, false);
+    for (HostVectorPath path : AvailablePaths()) {
+      for (const InkSet& set : kInkSets) {
+        ExpectSame(set, format, pixels, path);
+        if (HasFatalFailure()) return;
+      }
     }
   }
 }
