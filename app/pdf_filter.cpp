@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "document/ghostscript_renderer.h"
@@ -15,6 +16,7 @@
 #include "job_callbacks.h"
 #include "page_placement.h"
 #include "page_ranges.h"
+#include "pdf_page_tree.h"
 #include "placed_page.h"
 #include "raster_job.h"
 
@@ -134,9 +136,12 @@ bool PrintPdf(pappl_job_t* job, pappl_device_t* device, void* data) {
     return false;
   };
 
-  // Each page's own size first.
+  // Each page's own size first: from the page tree when it is plain, else
+  // from Ghostscript's own report (a run of its own, some 60 ms).
   std::vector<PdfPageSize> sizes;
-  {
+  if (std::optional<std::vector<PdfPageSize>> fromTree = PdfPageSizesFromPageTree(path); fromTree) {
+    sizes = std::move(*fromTree);
+  } else {
     host::GhostscriptRenderer info(
         {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dNODISPLAY", "-dPDFINFO", "-f", path});
     if (!info.error().empty()) {

@@ -2,7 +2,8 @@
 // raw PGM or PPM rows on a pipe (host/document), and the rows go through the
 // same RasterJob as a client's raster. Each page is placed as
 // orientation-requested and print-scaling ask (page_placement.h), its own
-// size read from Ghostscript's page information first: Ghostscript renders
+// size read first from the page tree (pdf_page_tree.h), or from
+// Ghostscript's page information when the tree is not plain: Ghostscript renders
 // it at the placed size (and turns an oblong page onto an upright canvas a
 // quarter anticlockwise itself), the application turns what Ghostscript
 // cannot. Pages of one size and placement share one Ghostscript run. A
