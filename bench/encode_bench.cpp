@@ -279,22 +279,26 @@ BENCHMARK_CAPTURE(BM_Pack, six_level_avx512, 2, kAvx512);
 
 BENCHMARK_CAPTURE(BM_PackBits, spans_portable, LineKind::kSpans, kPortable);
 BENCHMARK_CAPTURE(BM_PackBits, spans_avx2, LineKind::kSpans, kAvx2);
+BENCHMARK_CAPTURE(BM_PackBits, spans_avx2_run_maps, LineKind::kSpans, kAvx2, kRunFirst);
 BENCHMARK_CAPTURE(BM_PackBits, spans_avx512_run_first, LineKind::kSpans, kAvx512, kRunFirst);
 BENCHMARK_CAPTURE(BM_PackBits, spans_avx512_run_starts, LineKind::kSpans, kAvx512, kRunStarts);
 BENCHMARK_CAPTURE(BM_PackBits, spans_avx512, LineKind::kSpans, kAvx512);
 BENCHMARK_CAPTURE(BM_PackBits, halftone_portable, LineKind::kHalftone, kPortable);
 BENCHMARK_CAPTURE(BM_PackBits, halftone_avx2, LineKind::kHalftone, kAvx2);
+BENCHMARK_CAPTURE(BM_PackBits, halftone_avx2_run_maps, LineKind::kHalftone, kAvx2, kRunFirst);
 BENCHMARK_CAPTURE(BM_PackBits, halftone_avx512_run_first, LineKind::kHalftone, kAvx512, kRunFirst);
 BENCHMARK_CAPTURE(BM_PackBits, halftone_avx512_run_starts, LineKind::kHalftone, kAvx512,
                   kRunStarts);
 BENCHMARK_CAPTURE(BM_PackBits, halftone_avx512, LineKind::kHalftone, kAvx512);
 BENCHMARK_CAPTURE(BM_PackBits, flat_portable, LineKind::kFlat, kPortable);
 BENCHMARK_CAPTURE(BM_PackBits, flat_avx2, LineKind::kFlat, kAvx2);
+BENCHMARK_CAPTURE(BM_PackBits, flat_avx2_run_maps, LineKind::kFlat, kAvx2, kRunFirst);
 BENCHMARK_CAPTURE(BM_PackBits, flat_avx512_run_first, LineKind::kFlat, kAvx512, kRunFirst);
 BENCHMARK_CAPTURE(BM_PackBits, flat_avx512_run_starts, LineKind::kFlat, kAvx512, kRunStarts);
 BENCHMARK_CAPTURE(BM_PackBits, flat_avx512, LineKind::kFlat, kAvx512);
 BENCHMARK_CAPTURE(BM_PackBits, dot_codes_portable, LineKind::kDotCodes, kPortable);
 BENCHMARK_CAPTURE(BM_PackBits, dot_codes_avx2, LineKind::kDotCodes, kAvx2);
+BENCHMARK_CAPTURE(BM_PackBits, dot_codes_avx2_run_maps, LineKind::kDotCodes, kAvx2, kRunFirst);
 BENCHMARK_CAPTURE(BM_PackBits, dot_codes_avx512_run_first, LineKind::kDotCodes, kAvx512, kRunFirst);
 BENCHMARK_CAPTURE(BM_PackBits, dot_codes_avx512_run_starts, LineKind::kDotCodes, kAvx512,
                   kRunStarts);

@@ -64,6 +64,8 @@ void EncodeRoundTrip(const uint8_t* in, size_t size) {
   using inkband::PackBitsMethod;
   const std::pair<ScanPath, PackBitsMethod> routes[] = {
       {ScanPath::kAvx2, PackBitsMethod::kRunFirst},
+      {ScanPath::kAvx2, PackBitsMethod::kRunStarts},
+      {ScanPath::kAvx2, PackBitsMethod::kChosen},
       {ScanPath::kAvx512, PackBitsMethod::kRunFirst},
       {ScanPath::kAvx512, PackBitsMethod::kRunStarts},
       {ScanPath::kAvx512, PackBitsMethod::kChosen},

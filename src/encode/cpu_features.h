@@ -12,7 +12,9 @@ namespace inkband {
 
 enum class CpuFeature {
   kAvx2,
+  kBmi1,
   kBmi2,
+  kPopcnt,
   kFma,
   kAvx512f,
   kAvx512bw,
@@ -29,8 +31,12 @@ inline bool CpuHas(CpuFeature feature) noexcept {
   switch (feature) {
     case CpuFeature::kAvx2:
       return __builtin_cpu_supports("avx2");
+    case CpuFeature::kBmi1:
+      return __builtin_cpu_supports("bmi");
     case CpuFeature::kBmi2:
       return __builtin_cpu_supports("bmi2");
+    case CpuFeature::kPopcnt:
+      return __builtin_cpu_supports("popcnt");
     case CpuFeature::kFma:
       return __builtin_cpu_supports("fma");
     case CpuFeature::kAvx512f:

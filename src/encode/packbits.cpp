@@ -5,11 +5,14 @@
 
 #include "encode/byte_scan.h"
 #include "encode/byte_words.h"
+#include "encode/cpu_features.h"
 
 #if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
 #define INKBAND_AVX2_ENCODER 1
 #define INKBAND_AVX2 __attribute__((target("avx2")))
 #define INKBAND_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi2")))
+// AVX2 with the bit-count instructions of every processor that has it.
+#define INKBAND_AVX2_BITS __attribute__((target("avx2,bmi,popcnt")))
 #include <immintrin.h>
 #endif
 // The run-map encoder is built with the vector compare its maps need: AVX2
@@ -163,6 +166,24 @@ int EncodeRunFirst(uint8_t* out, const uint8_t* in, size_t n, ScanPath path) noe
 constexpr size_t kMaskedMax = 32768;
 constexpr size_t kMaskWords = kMaskedMax / 64;
 
+// Word w of an equal-neighbour map (bit k: in[64 w + k] == in[64 w + k + 1])
+// where fewer than 65 bytes are left from 64 w, so that a whole-word compare
+// would read past the end. The 65 bytes that end the input are compared
+// instead and the bits shifted into place, which drops the compares of bytes
+// before 64 w and leaves the bits past the last pair 0; an input shorter
+// than 65 bytes is compared from a zeroed copy. same(p) gives the bits of
+// p[0] to p[64].
+template <class SameBits>
+__attribute__((always_inline)) inline uint64_t LastSameBits(const uint8_t* in, size_t n, size_t w,
+                                                            SameBits same) noexcept {
+  const size_t left = n - 64 * w;
+  // Two shifts, as one byte left needs a shift by the full 64 bits.
+  if (n >= 65) return same(in + n - 65) >> (64 - left) >> 1;
+  alignas(32) uint8_t block[96] = {};
+  std::memcpy(block, in, n);
+  return same(block) & ((uint64_t{1} << (left - 1)) - 1);
+}
+
 // A bitmap of the whole input: bit k says that bytes k and k + 1 are equal,
 // so two neighbouring bits show a run of three. It is built in one vector
 // pass (about the cost of copying the line); runs and the starts of runs of
@@ -176,17 +197,8 @@ class RunMaps {
   INKBAND_MAPS RunMaps(const uint8_t* in, size_t n) noexcept : n_(n) {
     const size_t words = (n + 63) / 64;
     size_t w = 0;
-    for (; 64 * w + 65 < n; ++w) same_[w] = SameBits(in + 64 * w);
-    for (; w < words; ++w) {
-      // The last words: the bytes left, copied into a zeroed block.
-      const size_t left = n - 64 * w;
-      alignas(32) uint8_t block[96];
-      std::memset(block, 0, sizeof block);
-      std::memcpy(block, in + 64 * w, left < 66 ? left : 66);
-      uint64_t same = SameBits(block);
-      if (left - 1 < 64) same &= (uint64_t{1} << (left - 1)) - 1;
-      same_[w] = same;
-    }
+    for (; 64 * w + 65 <= n; ++w) same_[w] = SameBits(in + 64 * w);
+    if (w < words) same_[w] = LastSameBits(in, n, w, SameBits);
     same_[words] = 0;
     words_ = words;
   }
@@ -273,8 +285,8 @@ INKBAND_MAPS int EncodeWithMaps(uint8_t* out, const uint8_t* in, size_t n) noexc
 
 // The run-start encoder, for lines of up to kRunStartsMax bytes, which keeps
 // its lists on the stack (longer lines take the run-first encoder; a packed
-// A4 line at 600 dpi is 1653 bytes). An equal-neighbour bitmap from 64-byte compares
-// gives, for every run of three or more equal bytes, one bit where it starts
+// A4 line at 600 dpi is 1653 bytes). An equal-neighbour bitmap from vector
+// compares gives, for every run of three or more equal bytes, one bit where it starts
 // and one where its last triple starts:
 //
 //   same    bit k: in[k] == in[k + 1]
@@ -286,7 +298,8 @@ INKBAND_MAPS int EncodeWithMaps(uint8_t* out, const uint8_t* in, size_t n) noexc
 // test per bit, so the coding loop takes run after run with no search and no
 // test on the bytes: the stretch before a run of up to 127 bytes is one
 // literal run (no pair inside it can reach the 126-byte limit), moved with
-// masked 64-byte copies that read and write exactly its bytes, its count
+// copies that read and write exactly its bytes (masked with AVX-512, two
+// overlapping ones of the widest fitting size with AVX2), its count
 // byte written whatever its length (an empty stretch's is overwritten by
 // the run's); a run of up to 256 bytes is coded by arithmetic. Only rare
 // shapes branch: a pair at the start of a stretch (a repeat unit of two),
@@ -296,17 +309,21 @@ constexpr size_t kRunStartsWords = kRunStartsMax / 64;
 // At most one run per three bytes, and eight slots written past the last.
 constexpr size_t kRunListSize = kRunStartsMax / 3 + 64;
 
+// Which compares build the run-start encoder's map: 64-byte AVX-512 masks,
+// or two 32-byte AVX2 compares per word on CPUs without AVX-512.
+struct Avx512Compares {};
+struct Avx2Compares {};
+
 class RunBounds {
  public:
-  INKBAND_AVX512 RunBounds(const uint8_t* in, size_t n) noexcept {
+  INKBAND_AVX512 RunBounds(Avx512Compares, const uint8_t* in, size_t n) noexcept {
     const size_t words = (n + 63) / 64;
-    uint64_t* const same = same_;
     size_t w = 0;
     for (; 64 * w + 65 <= n; ++w) {
       PrefetchAhead(in + 64 * w, kPrefetchDistance);
       const __m512i a = _mm512_loadu_si512(in + 64 * w);
       const __m512i b = _mm512_loadu_si512(in + 64 * w + 1);
-      same[w] = _mm512_cmpeq_epi8_mask(a, b);
+      same_[w] = _mm512_cmpeq_epi8_mask(a, b);
     }
     if (w < words) {
       // The last word: only the input's bytes are read, and none is
@@ -316,10 +333,47 @@ class RunBounds {
           _mm512_maskz_loadu_epi8(_bzhi_u64(~0ull, static_cast<unsigned>(left)), in + 64 * w);
       const uint64_t pairs = _bzhi_u64(~0ull, static_cast<unsigned>(left - 1));
       const __m512i b = _mm512_maskz_loadu_epi8(pairs, in + 64 * w + 1);
-      same[w] = _mm512_cmpeq_epi8_mask(a, b) & pairs;
-      ++w;
+      same_[w] = _mm512_cmpeq_epi8_mask(a, b) & pairs;
     }
-    same[w] = same[w + 1] = same[w + 2] = 0;
+    List(words);
+  }
+
+  INKBAND_AVX2_BITS RunBounds(Avx2Compares, const uint8_t* in, size_t n) noexcept {
+    const size_t words = (n + 63) / 64;
+    size_t w = 0;
+    for (; 64 * w + 65 <= n; ++w) {
+      PrefetchAhead(in + 64 * w, kPrefetchDistance);
+      same_[w] = SameBitsAvx2(in + 64 * w);
+    }
+    if (w < words) same_[w] = LastSameBits(in, n, w, SameBitsAvx2);
+    List(words);
+  }
+
+  size_t runs() const noexcept { return runs_; }
+  size_t Start(size_t i) const noexcept { return bounds_[2 * i]; }
+  size_t End(size_t i) const noexcept { return static_cast<size_t>(bounds_[2 * i + 1]) + 2; }
+  // Whether bytes k and k + 1 are equal and not the start of a run of three:
+  // at the start of a stretch, a pair; at a run's start (an empty stretch),
+  // never.
+  bool PairAt(size_t k) const noexcept { return (pairs_[k / 64] >> (k % 64) & 1) != 0; }
+
+ private:
+  // Bit k: p[k] == p[k + 1], for k 0 to 63 (reads p[0] to p[64]).
+  INKBAND_AVX2_BITS static uint64_t SameBitsAvx2(const uint8_t* p) noexcept {
+    const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+    const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 33));
+    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a0, a1))) |
+           static_cast<uint64_t>(
+               static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b0, b1))))
+               << 32;
+  }
+
+  // The list of run bounds from the map's first `words` words.
+  __attribute__((always_inline)) inline void List(size_t words) noexcept {
+    uint64_t* const same = same_;
+    same[words] = same[words + 1] = same[words + 2] = 0;
     // One list for both: a run's start, then one past its last triple (a
     // run of three has its start and last triple at the same byte, and the
     // next run starts at least two bytes later), so the list alternates.
@@ -327,7 +381,7 @@ class RunBounds {
     uint64_t before = 0;  // the previous word's triples
     uint64_t carry = 0;   // a last triple at bit 63 of the previous word
     uint64_t triples = same[0] & ((same[0] >> 1) | same[1] << 63);
-    for (w = 0; w < words; ++w) {
+    for (size_t w = 0; w < words; ++w) {
       const uint64_t after = same[w + 1] & ((same[w + 1] >> 1) | same[w + 2] << 63);
       pairs_[w] = same[w] & ~triples;
       // Words without run edges (most of a noisy or a sparse line) cost no
@@ -344,18 +398,10 @@ class RunBounds {
     runs_ = static_cast<size_t>(bound - bounds_) / 2;
   }
 
-  size_t runs() const noexcept { return runs_; }
-  size_t Start(size_t i) const noexcept { return bounds_[2 * i]; }
-  size_t End(size_t i) const noexcept { return static_cast<size_t>(bounds_[2 * i + 1]) + 2; }
-  // Whether bytes k and k + 1 are equal and not the start of a run of three:
-  // at the start of a stretch, a pair; at a run's start (an empty stretch),
-  // never.
-  bool PairAt(size_t k) const noexcept { return (pairs_[k / 64] >> (k % 64) & 1) != 0; }
-
- private:
   // Appends the positions of the set bits of bits (plus base), writing eight
   // slots whatever their number so that a word with few bits costs no test.
-  static uint16_t* Flatten(uint16_t* list, uint64_t bits, uint16_t base) noexcept {
+  __attribute__((always_inline)) static inline uint16_t* Flatten(uint16_t* list, uint64_t bits,
+                                                                 uint16_t base) noexcept {
     const int count = std::popcount(bits);
     for (int i = 0; i < 8; ++i) {
       list[i] = static_cast<uint16_t>(base + std::countr_zero(bits));
@@ -377,21 +423,66 @@ class RunBounds {
 };
 
 // A literal run of the length bytes at in, 1 to 127, or (length 0) only a
-// count byte that the next unit overwrites.
-INKBAND_AVX512 inline uint8_t* ShortLiteral(uint8_t* at, const uint8_t* in,
-                                            size_t length) noexcept {
-  at[0] = static_cast<uint8_t>(length - 1);
-  const uint64_t first = _bzhi_u64(~0ull, static_cast<unsigned>(length));
-  _mm512_mask_storeu_epi8(at + 1, first, _mm512_maskz_loadu_epi8(first, in));
-  if (length > 64) {
-    const uint64_t second = _bzhi_u64(~0ull, static_cast<unsigned>(length - 64));
-    _mm512_mask_storeu_epi8(at + 65, second, _mm512_maskz_loadu_epi8(second, in + 64));
+// count byte that the next unit overwrites. Masked stores write exactly its
+// bytes.
+struct MaskedLiterals {
+  INKBAND_AVX512 static uint8_t* Short(uint8_t* at, const uint8_t* in, size_t length) noexcept {
+    at[0] = static_cast<uint8_t>(length - 1);
+    const uint64_t first = _bzhi_u64(~0ull, static_cast<unsigned>(length));
+    _mm512_mask_storeu_epi8(at + 1, first, _mm512_maskz_loadu_epi8(first, in));
+    if (length > 64) {
+      const uint64_t second = _bzhi_u64(~0ull, static_cast<unsigned>(length - 64));
+      _mm512_mask_storeu_epi8(at + 65, second, _mm512_maskz_loadu_epi8(second, in + 64));
+    }
+    return at + length + (length != 0 ? 1 : 0);
   }
-  return at + length + (length != 0 ? 1 : 0);
-}
+};
 
-INKBAND_AVX512 int EncodeRunStarts(uint8_t* out, const uint8_t* in, size_t n) noexcept {
-  const RunBounds bounds(in, n);
+// The same without byte masks: two copies of the widest size that fits,
+// one from each end of the run, which overlap in its middle; only the run's
+// bytes are read and written.
+struct OverlappingLiterals {
+  INKBAND_AVX2_BITS static uint8_t* Short(uint8_t* at, const uint8_t* in, size_t length) noexcept {
+    at[0] = static_cast<uint8_t>(length - 1);
+    uint8_t* const to = at + 1;
+    if (length >= 32) {
+      for (size_t i = 0; i + 32 < length; i += 32) Move32(to + i, in + i);
+      Move32(to + length - 32, in + length - 32);
+    } else if (length >= 16) {
+      Move16(to, in);
+      Move16(to + length - 16, in + length - 16);
+    } else if (length >= 8) {
+      Move8(to, in);
+      Move8(to + length - 8, in + length - 8);
+    } else if (length >= 4) {
+      Move4(to, in);
+      Move4(to + length - 4, in + length - 4);
+    } else if (length != 0) {
+      to[0] = in[0];
+      to[length / 2] = in[length / 2];
+      to[length - 1] = in[length - 1];
+    }
+    return at + length + (length != 0 ? 1 : 0);
+  }
+
+ private:
+  INKBAND_AVX2_BITS static void Move32(uint8_t* to, const uint8_t* from) noexcept {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+  }
+  INKBAND_AVX2_BITS static void Move16(uint8_t* to, const uint8_t* from) noexcept {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+  }
+  static void Move8(uint8_t* to, const uint8_t* from) noexcept { std::memcpy(to, from, 8); }
+  static void Move4(uint8_t* to, const uint8_t* from) noexcept { std::memcpy(to, from, 4); }
+};
+
+// The run-start coding loop over the bounds, with the literal copies of the
+// path's instruction set.
+template <class Literals>
+__attribute__((always_inline)) inline int CodeRunStarts(const RunBounds& bounds, uint8_t* out,
+                                                        const uint8_t* in, size_t n) noexcept {
   uint8_t* at = out;
   size_t x = 0;
   for (size_t i = 0; i < bounds.runs(); ++i) {
@@ -408,7 +499,7 @@ INKBAND_AVX512 int EncodeRunStarts(uint8_t* out, const uint8_t* in, size_t n) no
       EncodeStretch(longStretch, in, x, run);
       at = longStretch.At();
     } else {
-      at = ShortLiteral(at, in + x, run - x);
+      at = Literals::Short(at, in + x, run - x);
     }
     // The run [run, end): k units of 128, then the rest r (1 to 128); a
     // rest of 1 is left to open the next stretch's literal run.
@@ -436,6 +527,24 @@ INKBAND_AVX512 int EncodeRunStarts(uint8_t* out, const uint8_t* in, size_t n) no
   return static_cast<int>(tail.At() - out);
 }
 
+INKBAND_AVX512 int EncodeRunStartsAvx512(uint8_t* out, const uint8_t* in, size_t n) noexcept {
+  const RunBounds bounds(Avx512Compares{}, in, n);
+  return CodeRunStarts<MaskedLiterals>(bounds, out, in, n);
+}
+
+INKBAND_AVX2_BITS int EncodeRunStartsAvx2(uint8_t* out, const uint8_t* in, size_t n) noexcept {
+  const RunBounds bounds(Avx2Compares{}, in, n);
+  return CodeRunStarts<OverlappingLiterals>(bounds, out, in, n);
+}
+
+#endif
+
+#ifdef INKBAND_AVX2_ENCODER
+// The AVX2 run-start encoder counts and scans bits with POPCNT and TZCNT,
+// which every AVX2 processor has; asked all the same.
+bool Avx2BitsAvailable() noexcept {
+  return CpuHasAll(CpuFeature::kAvx2, CpuFeature::kBmi1, CpuFeature::kPopcnt);
+}
 #endif
 
 }  // namespace
@@ -448,8 +557,9 @@ int PackBitsEncodeWith(ScanPath path, PackBitsMethod method, uint8_t* out, const
     return EncodeRunFirst(out, in, n, ScanPath::kPortable);
   }
 #ifdef INKBAND_AVX2_ENCODER
-  if (path == ScanPath::kAvx512 && n <= kRunStartsMax && method != PackBitsMethod::kRunFirst) {
-    return EncodeRunStarts(out, in, n);
+  if (n <= kRunStartsMax && method != PackBitsMethod::kRunFirst) {
+    if (path == ScanPath::kAvx512) return EncodeRunStartsAvx512(out, in, n);
+    if (path == ScanPath::kAvx2 && Avx2BitsAvailable()) return EncodeRunStartsAvx2(out, in, n);
   }
 #endif
 #ifdef INKBAND_MAPPED_ENCODER

@@ -23,8 +23,8 @@ enum class PackBitsMethod : uint8_t {
   kChosen,     // by the path and the line (short lines run first, byte
                // scans portable)
   kRunFirst,   // wide scans to the next run of three, stretch by stretch
-  kRunStarts,  // bit scans over an equal-neighbour map with masked literal
-               // copies; kAvx512 only (other paths take kRunFirst)
+  kRunStarts,  // bit scans over an equal-neighbour map with exact literal
+               // copies; kAvx512 and kAvx2 (other paths take kRunFirst)
 };
 
 // The same with the path and method forced, for tests and benchmarks.

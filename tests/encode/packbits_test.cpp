@@ -36,6 +36,8 @@ std::vector<Route> Routes() {
   const Route all[] = {
       {ScanPath::kPortable, PackBitsMethod::kRunFirst, "portable"},
       {ScanPath::kAvx2, PackBitsMethod::kRunFirst, "avx2"},
+      {ScanPath::kAvx2, PackBitsMethod::kRunStarts, "avx2 run starts"},
+      {ScanPath::kAvx2, PackBitsMethod::kChosen, "avx2 chosen"},
       {ScanPath::kAvx512, PackBitsMethod::kRunFirst, "avx512 run first"},
       {ScanPath::kAvx512, PackBitsMethod::kRunStarts, "avx512 run starts"},
       {ScanPath::kAvx512, PackBitsMethod::kChosen, "avx512 chosen"},
@@ -337,6 +339,35 @@ TEST(PackBitsEncode, CraftedLinesMatchReference) {
     const Bytes expected = testing::ReferencePackBits(in);
     for (const Route& route : Routes()) {
       EXPECT_EQ(Encode(route, in), expected) << name << " (" << route.name << ")";
+    }
+  }
+}
+
+// The last word of a vector encoder's map covers only the bytes left (1 to
+// 64 of them); a map bit past the end would be a run that is not there.
+// Every length over three words, each line ending in runs and pairs, placed
+// against an inaccessible page.
+TEST(PackBitsEncode, EveryLengthOfTheLastWordMatchesReference) {
+  testing::GuardedBuffer guard(4096);
+  for (size_t n = 1; n <= 200; ++n) {
+    const size_t tail = n < 66 ? n : 66;
+    const std::pair<const char*, Bytes> lines[] = {
+        {"ends in a long run", Cat({Counting(1, n - tail), Repeat(0xAA, tail)})},
+        {"ends in a run of three", n < 3 ? Repeat(7, n) : Cat({Counting(1, n - 3), Repeat(7, 3)})},
+        {"ends in a pair", n < 2 ? Repeat(7, n) : Cat({Counting(1, n - 2), Repeat(7, 2)})},
+    };
+    for (const auto& [shape, in] : lines) {
+      const std::string what = std::string(shape) + ", n " + std::to_string(n);
+      const Bytes expected = testing::ReferencePackBits(in);
+      for (const Route& route : Routes()) {
+        EXPECT_EQ(Encode(route, in), expected) << what << " (" << route.name << ")";
+        Bytes out(PackBitsBound(n));
+        const int written =
+            PackBitsEncodeWith(route.path, route.method, out.data(), guard.PlaceAtEnd(in.data(), n),
+                               static_cast<uint16_t>(n));
+        EXPECT_EQ(Bytes(out.begin(), out.begin() + written), expected)
+            << what << " at a page's end (" << route.name << ")";
+      }
     }
   }
 }
