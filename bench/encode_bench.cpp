@@ -273,8 +273,10 @@ BENCHMARK_CAPTURE(BM_TrimBlank, avx2, kAvx2);
 
 BENCHMARK_CAPTURE(BM_Memcpy, halftone, LineKind::kHalftone);
 BENCHMARK_CAPTURE(BM_Pack, five_level_portable, 1, kPortable);
+BENCHMARK_CAPTURE(BM_Pack, five_level_avx2, 1, kAvx2);
 BENCHMARK_CAPTURE(BM_Pack, five_level_avx512, 1, kAvx512);
 BENCHMARK_CAPTURE(BM_Pack, six_level_portable, 2, kPortable);
+BENCHMARK_CAPTURE(BM_Pack, six_level_avx2, 2, kAvx2);
 BENCHMARK_CAPTURE(BM_Pack, six_level_avx512, 2, kAvx512);
 
 BENCHMARK_CAPTURE(BM_PackBits, spans_portable, LineKind::kSpans, kPortable);

@@ -9,6 +9,7 @@
 #if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
 #define INKBAND_AVX512_PACKER 1
 #define INKBAND_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi2")))
+#define INKBAND_AVX2 __attribute__((target("avx2")))
 #include <immintrin.h>
 #endif
 
@@ -177,6 +178,112 @@ INKBAND_AVX512 void FiveLevelGroups(uint8_t* out, const uint8_t* in, int groups)
                           _mm512_or_si512(pair, _mm512_and_si512(g.n3, low3)));
 }
 
+// 16 groups per step with AVX2: 48 line bytes become 32 code bytes, each
+// 128-bit lane coding eight groups (24 line bytes) with byte shuffles, which
+// stay inside a lane. A lane holds the first 16 of its bytes in one source
+// and the last 16 in another; for each output byte m one shuffle fetches X
+// (line byte 3m / 2) or Y (the byte after it) from the source that has it
+// and the other gives 0 (index 0x80), so an OR joins them. The nibbles are
+// those of the AVX-512 step above.
+constexpr uint8_t kFromOther = 0x80;
+
+// Lane-local output byte m (0 to 15): source 0 holds lane bytes 0-15,
+// source 1 lane bytes 8-23.
+constexpr std::array<uint8_t, 32> MakeLaneIndex(int source, int offset) {
+  std::array<uint8_t, 32> index{};
+  for (int i = 0; i < 32; ++i) {
+    const int m = i & 15;
+    const int b = 3 * m / 2 + offset;
+    // Bytes 8 to 15 are in both; source 0 takes them.
+    const bool inFirst = b < 16;
+    const bool here = source == 0 ? inFirst : !inFirst;
+    index[static_cast<size_t>(i)] =
+        here ? static_cast<uint8_t>(source == 0 ? b : b - 8) : kFromOther;
+  }
+  return index;
+}
+constexpr std::array<uint8_t, 32> kX0 = MakeLaneIndex(0, 0);
+constexpr std::array<uint8_t, 32> kX1 = MakeLaneIndex(1, 0);
+constexpr std::array<uint8_t, 32> kY0 = MakeLaneIndex(0, 1);
+constexpr std::array<uint8_t, 32> kY1 = MakeLaneIndex(1, 1);
+
+struct GroupNibbles256 {
+  __m256i n1, n2, n3;
+  __m256i odd;  // 0xFF in the bytes of odd m
+};
+
+INKBAND_AVX2 inline __m256i Load256(const uint8_t* p) noexcept {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+INKBAND_AVX2 inline __m256i TwoLanes(const uint8_t* low, const uint8_t* high) noexcept {
+  return _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+}
+
+// Reads exactly the 48 bytes of 16 groups.
+INKBAND_AVX2 inline GroupNibbles256 LoadSixteenGroups(const uint8_t* p) noexcept {
+  const __m256i s0 = TwoLanes(p, p + 24);
+  const __m256i s1 = TwoLanes(p + 8, p + 32);
+  const __m256i x = _mm256_or_si256(_mm256_shuffle_epi8(s0, Load256(kX0.data())),
+                                    _mm256_shuffle_epi8(s1, Load256(kX1.data())));
+  const __m256i y = _mm256_or_si256(_mm256_shuffle_epi8(s0, Load256(kY0.data())),
+                                    _mm256_shuffle_epi8(s1, Load256(kY1.data())));
+  const __m256i nibble = _mm256_set1_epi8(15);
+  const __m256i xHigh = _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble);
+  const __m256i xLow = _mm256_and_si256(x, nibble);
+  const __m256i yHigh = _mm256_and_si256(_mm256_srli_epi16(y, 4), nibble);
+  const __m256i yLow = _mm256_and_si256(y, nibble);
+  const __m256i odd = _mm256_set1_epi16(static_cast<int16_t>(0xFF00));
+  return {_mm256_blendv_epi8(xHigh, xLow, odd), _mm256_blendv_epi8(xLow, yHigh, odd),
+          _mm256_blendv_epi8(yHigh, yLow, odd), odd};
+}
+
+INKBAND_AVX2 inline __m256i Lookup256(const std::array<uint8_t, 64>& table,
+                                      __m256i index) noexcept {
+  return _mm256_shuffle_epi8(Load256(table.data()), index);
+}
+
+// Codes 16 groups and writes their 32 bytes.
+INKBAND_AVX2 void SixLevelSixteenGroups(uint8_t* out, const uint8_t* in) noexcept {
+  const GroupNibbles256 g = LoadSixteenGroups(in);
+  const __m256i sum =
+      _mm256_add_epi8(_mm256_add_epi8(Lookup256(kSixPart1, g.n1), Lookup256(kSixPart2, g.n2)),
+                      Lookup256(kSixPart3, g.n3));
+  const __m256i highest = _mm256_max_epu8(_mm256_max_epu8(g.n1, g.n2), g.n3);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                      _mm256_or_si256(sum, Lookup256(kSixInvalid, highest)));
+}
+
+// Five-level: the 64-entry pair table as four 16-entry rows; each row's
+// shuffle gets index 0x80 (giving 0) wherever the pair is in another row.
+INKBAND_AVX2 void FiveLevelSixteenGroups(uint8_t* out, const uint8_t* in) noexcept {
+  const GroupNibbles256 g = LoadSixteenGroups(in);
+  const __m256i low3 = _mm256_set1_epi8(7);
+  const __m256i index = _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(g.n1, low3), 3),
+                                        _mm256_and_si256(g.n2, low3));
+  const __m256i column = _mm256_and_si256(index, _mm256_set1_epi8(15));
+  const __m256i row = _mm256_and_si256(_mm256_srli_epi16(index, 4), _mm256_set1_epi8(3));
+  __m256i pair = _mm256_setzero_si256();
+  for (int r = 0; r < 4; ++r) {
+    const __m256i table = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFivePairs.data() + 16 * r)));
+    const __m256i other =
+        _mm256_andnot_si256(_mm256_cmpeq_epi8(row, _mm256_set1_epi8(static_cast<char>(r))),
+                            _mm256_set1_epi8(static_cast<char>(kFromOther)));
+    pair = _mm256_or_si256(pair, _mm256_shuffle_epi8(table, _mm256_or_si256(column, other)));
+  }
+  // The first byte of a group takes whole nibbles: a level of 8 or more
+  // there gives pair code 0.
+  const __m256i eight = _mm256_set1_epi8(8);
+  const __m256i wide = _mm256_andnot_si256(
+      g.odd, _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_or_si256(g.n1, g.n2), eight), eight));
+  pair = _mm256_andnot_si256(wide, pair);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                      _mm256_or_si256(pair, _mm256_and_si256(g.n3, low3)));
+}
+
 #endif
 
 // Both packers index their tables by 12-bit fields: First by bits 23-12 of a
@@ -189,6 +296,9 @@ struct FiveLevel {
   INKBAND_AVX512 static void Groups(uint8_t* out, const uint8_t* in, int groups) noexcept {
     FiveLevelGroups(out, in, groups);
   }
+  INKBAND_AVX2 static void SixteenGroups(uint8_t* out, const uint8_t* in) noexcept {
+    FiveLevelSixteenGroups(out, in);
+  }
 #endif
   static constexpr const uint8_t* kFirst = kFiveFirst.data();
   static constexpr const uint8_t* kSecond = kFiveSecond.data();
@@ -200,6 +310,9 @@ struct SixLevel {
 #ifdef INKBAND_AVX512_PACKER
   INKBAND_AVX512 static void Groups(uint8_t* out, const uint8_t* in, int groups) noexcept {
     SixLevelGroups(out, in, groups);
+  }
+  INKBAND_AVX2 static void SixteenGroups(uint8_t* out, const uint8_t* in) noexcept {
+    SixLevelSixteenGroups(out, in);
   }
 #endif
   static constexpr const uint8_t* kFirst = kSixTriple.data();
@@ -286,6 +399,14 @@ int PackSpan(ScanPath path, uint8_t* out, const uint8_t* in, int16_t count, cons
       Code::Groups(out + written, in + 3 * g - r, plainEnd - g);
       written += 2 * (plainEnd - g);
       g = plainEnd;
+    }
+  }
+  // 16 groups per step; the rest of the plain groups go on below.
+  if (path == ScanPath::kAvx2) {
+    for (; g + 16 <= plainEnd; g += 16) {
+      PrefetchAhead(in + 3 * g - r, kPrefetchDistance);
+      Code::SixteenGroups(out + written, in + 3 * g - r);
+      written += 32;
     }
   }
 #endif

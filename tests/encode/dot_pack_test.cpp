@@ -266,8 +266,10 @@ TEST(DotPack, EveryPathMatchesThePortableTables) {
   const uint32_t seed = 0x5ca1ab1e;
   std::mt19937 rng(seed);
   for (int round = 0; round < 4000; ++round) {
-    // Mostly line-sized spans, some just around the vector step of 96 bytes.
-    const int count = round % 4 == 0 ? 90 + static_cast<int>(rng() % 20)
+    // Mostly line-sized spans, some just around the vector steps of 48 and
+    // 96 bytes.
+    const int step = round % 8 == 0 ? 48 : 96;
+    const int count = round % 4 == 0 ? step - 6 + static_cast<int>(rng() % 20)
                                      : 1 + static_cast<int>(rng() % (round % 3 ? 400 : 3000));
     Bytes span(static_cast<size_t>(count));
     const int alphabet = round % 2 ? 256 : 6;
