@@ -5,6 +5,10 @@
 
 #include "encode/cpu_features.h"
 
+#ifdef INKBAND_CPU_FEATURES_X86
+#include <immintrin.h>
+#endif
+
 namespace inkband::host {
 
 namespace {
@@ -51,6 +55,44 @@ void SmallMeans(const uint32_t* sums, const uint32_t* half, const uint32_t* mult
   SmallMeansPortable(sums, half, multiplier, n, out);
 }
 
+// The vector sums: two blocks of eight samples a step, each block's source
+// window (16 bytes) in one 128-bit lane, where a byte shuffle puts every box's
+// first and second source sample into 16-bit sums.
+constexpr size_t kBlockSamples = 8;
+constexpr size_t kWindowBytes = 16;
+constexpr uint8_t kNoSample = 0x80;  // a shuffle index that gives 0
+
+#ifdef INKBAND_CPU_FEATURES_X86
+// Starting (the output row's first source row) writes the sums instead of
+// adding to them, so that they need no clearing between output rows.
+template <bool Starting>
+__attribute__((target("avx2"))) void AddWindowsAvx2(const uint8_t* row, const uint32_t* start,
+                                                    const uint8_t* index, size_t pairs,
+                                                    uint32_t* sums) noexcept {
+  for (size_t p = 0; p < pairs; ++p) {
+    const __m256i window = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + start[2 * p]))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + start[2 * p + 1])), 1);
+    const uint8_t* at = index + 64 * p;
+    const __m256i firsts =
+        _mm256_shuffle_epi8(window, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
+    const __m256i seconds =
+        _mm256_shuffle_epi8(window, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32)));
+    const __m256i both = _mm256_add_epi16(firsts, seconds);
+    auto* to = reinterpret_cast<__m256i*>(sums + 16 * p);
+    __m256i low = _mm256_cvtepu16_epi32(_mm256_castsi256_si128(both));
+    __m256i high = _mm256_cvtepu16_epi32(_mm256_extracti128_si256(both, 1));
+    if constexpr (!Starting) {
+      low = _mm256_add_epi32(_mm256_loadu_si256(to), low);
+      high = _mm256_add_epi32(_mm256_loadu_si256(to + 1), high);
+    }
+    _mm256_storeu_si256(to, low);
+    _mm256_storeu_si256(to + 1, high);
+  }
+}
+#endif
+
 }  // namespace
 
 BoxFilter::BoxFilter(std::vector<std::pair<int, int>> columns, size_t channels)
@@ -62,6 +104,65 @@ BoxFilter::BoxFilter(std::vector<std::pair<int, int>> columns, size_t channels)
     width_.push_back(static_cast<uint32_t>(last - first));
     widest_ = std::max(widest_, width_.back());
     unitColumns_ = unitColumns_ && last - first == 1;
+  }
+  size_t sourceColumns = 0;
+  for (const auto& [first, last] : columns) {
+    sourceColumns = std::max(sourceColumns, static_cast<size_t>(last));
+  }
+  PrepareWindows(sourceColumns * channels);
+}
+
+void BoxFilter::PrepareWindows(size_t sourceBytes) {
+#ifdef INKBAND_CPU_FEATURES_X86
+  const size_t c = channels_;
+  const size_t pairs = sums_.size() / (2 * kBlockSamples);
+  if (widest_ > 2 || pairs == 0 || sourceBytes < kWindowBytes || !CpuHas(CpuFeature::kAvx2)) {
+    return;
+  }
+  std::vector<uint32_t> start(2 * pairs);
+  std::vector<uint8_t> index(64 * pairs);
+  for (size_t block = 0; block < 2 * pairs; ++block) {
+    // The source bytes of the block's samples: each box's first column, and
+    // its second where it has one.
+    size_t low = sourceBytes, high = 0;
+    for (size_t i = block * kBlockSamples; i < (block + 1) * kBlockSamples; ++i) {
+      const size_t x = i / c, k = i % c;
+      const size_t a = first_[x] * c + k;
+      const size_t b = width_[x] == 2 ? a + c : a;
+      low = std::min(low, a);
+      high = std::max(high, b);
+    }
+    if (high - low >= kWindowBytes) return;
+    // A window that would run past the row's end starts earlier instead.
+    const size_t from = std::min(low, sourceBytes - kWindowBytes);
+    start[block] = static_cast<uint32_t>(from);
+    uint8_t* firsts = index.data() + 64 * (block / 2) + 16 * (block % 2);
+    uint8_t* seconds = firsts + 32;
+    for (size_t j = 0; j < kBlockSamples; ++j) {
+      const size_t i = block * kBlockSamples + j;
+      const size_t x = i / c, k = i % c;
+      const size_t a = first_[x] * c + k;
+      firsts[2 * j] = static_cast<uint8_t>(a - from);
+      firsts[2 * j + 1] = kNoSample;
+      seconds[2 * j] = width_[x] == 2 ? static_cast<uint8_t>(a + c - from) : kNoSample;
+      seconds[2 * j + 1] = kNoSample;
+    }
+  }
+  windowStart_ = std::move(start);
+  windowIndex_ = std::move(index);
+  windowSamples_ = 2 * pairs * kBlockSamples;
+#else
+  (void)sourceBytes;
+#endif
+}
+
+void BoxFilter::AddSamplesFrom(const uint8_t* sourceRow, size_t from) noexcept {
+  const size_t c = channels_;
+  const uint32_t keep = rows_ == 0 ? 0 : ~0u;
+  for (size_t i = from; i < sums_.size(); ++i) {
+    const size_t x = i / c, k = i % c;
+    const uint8_t* at = sourceRow + first_[x] * c + k;
+    sums_[i] = (sums_[i] & keep) + at[0] + (width_[x] == 2 ? at[c] : 0u);
   }
 }
 
@@ -109,6 +210,21 @@ void BoxFilter::AddFor(const uint8_t* sourceRow, size_t channels) noexcept {
 }
 
 void BoxFilter::Add(const uint8_t* sourceRow) noexcept {
+#ifdef INKBAND_CPU_FEATURES_X86
+  if (windowSamples_ != 0) {
+    const size_t pairs = windowSamples_ / (2 * kBlockSamples);
+    if (rows_ == 0) {
+      AddWindowsAvx2<true>(sourceRow, windowStart_.data(), windowIndex_.data(), pairs,
+                           sums_.data());
+    } else {
+      AddWindowsAvx2<false>(sourceRow, windowStart_.data(), windowIndex_.data(), pairs,
+                            sums_.data());
+    }
+    AddSamplesFrom(sourceRow, windowSamples_);
+    ++rows_;
+    return;
+  }
+#endif
   switch (channels_) {
     case 1:
       AddFor<1>(sourceRow, 1);
@@ -189,7 +305,8 @@ void BoxFilter::Finish(uint8_t* out) noexcept {
       }
     }
   }
-  std::fill(sums_.begin(), sums_.end(), 0);
+  // The vector sums start afresh with the next row added.
+  if (windowSamples_ == 0) std::fill(sums_.begin(), sums_.end(), 0);
   rows_ = 0;
 }
 

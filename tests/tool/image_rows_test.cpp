@@ -405,12 +405,28 @@ TEST_F(Rows, ScaledRowsAverageTheSourceRowsTheyCoverAsTheyAreRead) {
 // The box filter on its own, for every channel count: boxes of one pixel up
 // to areas beyond the reciprocals' reach, on rows of noise and of full
 // samples (the largest sums), against the mean written plainly.
+// Output column x of `to` columns from `from` source columns: the source
+// columns whose left edges fall in it, as a fit's scaling gives them.
+std::vector<std::pair<int, int>> ScaledColumns(int from, int to) {
+  std::vector<std::pair<int, int>> columns;
+  for (int x = 0; x < to; ++x) {
+    const int first = x * from / to;
+    columns.push_back({first, std::max(first + 1, (x + 1) * from / to)});
+  }
+  return columns;
+}
+
 TEST(BoxFilterTest, MeansAreTheRoundedQuotientsForEveryChannelCountAndArea) {
   const struct {
     const char* name;
     std::vector<std::pair<int, int>> columns;
     int rows;
   } cases[] = {
+      // Long rows: the vector sums where the CPU has them, and the samples
+      // after the last whole step.
+      {"fitted, boxes of one and two", ScaledColumns(106, 99), 2},
+      {"halved", ScaledColumns(200, 100), 1},
+      {"enlarged", ScaledColumns(60, 101), 3},
       {"one pixel each", {{0, 1}, {1, 2}, {2, 3}}, 1},
       {"columns repeated", {{0, 1}, {0, 1}, {1, 2}}, 3},
       {"widths one and two", {{0, 1}, {1, 3}, {3, 4}, {4, 6}}, 2},
