@@ -301,6 +301,8 @@ BENCHMARK_CAPTURE(BM_PackBits, flat_avx512, LineKind::kFlat, kAvx512);
 BENCHMARK_CAPTURE(BM_PackBits, dot_codes_portable, LineKind::kDotCodes, kPortable);
 BENCHMARK_CAPTURE(BM_PackBits, dot_codes_avx2, LineKind::kDotCodes, kAvx2);
 BENCHMARK_CAPTURE(BM_PackBits, dot_codes_avx2_run_maps, LineKind::kDotCodes, kAvx2, kRunFirst);
+BENCHMARK_CAPTURE(BM_PackBits, dot_codes_avx2_many_runs, LineKind::kDotCodes, kAvx2,
+                  PackBitsMethod::kManyRuns);
 BENCHMARK_CAPTURE(BM_PackBits, dot_codes_avx512_run_first, LineKind::kDotCodes, kAvx512, kRunFirst);
 BENCHMARK_CAPTURE(BM_PackBits, dot_codes_avx512_run_starts, LineKind::kDotCodes, kAvx512,
                   kRunStarts);

@@ -66,6 +66,7 @@ void EncodeRoundTrip(const uint8_t* in, size_t size) {
       {ScanPath::kAvx2, PackBitsMethod::kRunFirst},
       {ScanPath::kAvx2, PackBitsMethod::kRunStarts},
       {ScanPath::kAvx2, PackBitsMethod::kChosen},
+      {ScanPath::kAvx2, PackBitsMethod::kManyRuns},
       {ScanPath::kAvx512, PackBitsMethod::kRunFirst},
       {ScanPath::kAvx512, PackBitsMethod::kRunStarts},
       {ScanPath::kAvx512, PackBitsMethod::kChosen},

@@ -49,6 +49,28 @@ constexpr size_t kShortLine = 48;
 // A pair at the very start of a fresh literal run is the repeat unit FF b
 // instead. That is the whole rule set of the byte-at-a-time encoder, so the
 // output is the same, byte for byte.
+// Copies length bytes (1 to 128) in fixed-size pieces, the last one ending
+// with the bytes and overlapping the one before, so that only those bytes
+// are read and written; a copy of a length not known until run time would
+// otherwise become a string move or a call, whose start costs more than
+// these short copies.
+inline void CopyExactly(uint8_t* to, const uint8_t* from, size_t length) noexcept {
+  if (length >= 16) {
+    for (size_t i = 0; i + 16 < length; i += 16) std::memcpy(to + i, from + i, 16);
+    std::memcpy(to + length - 16, from + length - 16, 16);
+  } else if (length >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + length - 8, from + length - 8, 8);
+  } else if (length >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + length - 4, from + length - 4, 4);
+  } else {
+    to[0] = from[0];
+    to[length / 2] = from[length / 2];
+    to[length - 1] = from[length - 1];
+  }
+}
+
 class Writer {
  public:
   explicit Writer(uint8_t* out) noexcept : out_(out), at_(out) {}
@@ -58,7 +80,7 @@ class Writer {
     if (length == kMaxLiteral) {
       std::memcpy(at_, bytes, kMaxLiteral);
     } else {
-      std::memcpy(at_, bytes, length);
+      CopyExactly(at_, bytes, length);
     }
     at_ += length;
   }
@@ -166,6 +188,20 @@ int EncodeRunFirst(uint8_t* out, const uint8_t* in, size_t n, ScanPath path) noe
 constexpr size_t kMaskedMax = 32768;
 constexpr size_t kMaskWords = kMaskedMax / 64;
 
+#ifdef INKBAND_AVX2_ENCODER
+// Bit k: p[k] == p[k + 1], for k 0 to 63 (reads p[0] to p[64]).
+INKBAND_AVX2 inline uint64_t SameBitsAvx2(const uint8_t* p) noexcept {
+  const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+  const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 33));
+  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a0, a1))) |
+         static_cast<uint64_t>(
+             static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b0, b1))))
+             << 32;
+}
+#endif
+
 // Word w of an equal-neighbour map (bit k: in[64 w + k] == in[64 w + k + 1])
 // where fewer than 65 bytes are left from 64 w, so that a whole-word compare
 // would read past the end. The 65 bytes that end the input are compared
@@ -232,16 +268,7 @@ class RunMaps {
 
   // Bit k: p[k] == p[k + 1], for k 0 to 63 (reads p[0] to p[64]).
 #ifdef INKBAND_AVX2_ENCODER
-  INKBAND_AVX2 static uint64_t SameBits(const uint8_t* p) noexcept {
-    const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-    const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 33));
-    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a0, a1))) |
-           static_cast<uint64_t>(
-               static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b0, b1))))
-               << 32;
-  }
+  INKBAND_AVX2 static uint64_t SameBits(const uint8_t* p) noexcept { return SameBitsAvx2(p); }
 #else
   // Sixteen compares at a time; each lane's result keeps its own bit of a
   // byte (1, 2, 4, ... 128 in each half), and the halves' sums are the bits.
@@ -358,18 +385,6 @@ class RunBounds {
   bool PairAt(size_t k) const noexcept { return (pairs_[k / 64] >> (k % 64) & 1) != 0; }
 
  private:
-  // Bit k: p[k] == p[k + 1], for k 0 to 63 (reads p[0] to p[64]).
-  INKBAND_AVX2_BITS static uint64_t SameBitsAvx2(const uint8_t* p) noexcept {
-    const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-    const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 33));
-    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a0, a1))) |
-           static_cast<uint64_t>(
-               static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b0, b1))))
-               << 32;
-  }
-
   // The list of run bounds from the map's first `words` words.
   __attribute__((always_inline)) inline void List(size_t words) noexcept {
     uint64_t* const same = same_;
@@ -552,14 +567,18 @@ bool Avx2BitsAvailable() noexcept {
 int PackBitsEncodeWith(ScanPath path, PackBitsMethod method, uint8_t* out, const uint8_t* in,
                        uint16_t n) noexcept {
   if (n == 0 || out == nullptr || in == nullptr) return 0;
+  const bool chosen = method == PackBitsMethod::kChosen || method == PackBitsMethod::kManyRuns;
   // An edge byte or a few bytes cost less byte by byte than a map of them.
-  if (n < kShortLine && method == PackBitsMethod::kChosen) {
-    return EncodeRunFirst(out, in, n, ScanPath::kPortable);
-  }
+  if (n < kShortLine && chosen) return EncodeRunFirst(out, in, n, ScanPath::kPortable);
 #ifdef INKBAND_AVX2_ENCODER
   if (n <= kRunStartsMax && method != PackBitsMethod::kRunFirst) {
     if (path == ScanPath::kAvx512) return EncodeRunStartsAvx512(out, in, n);
-    if (path == ScanPath::kAvx2 && Avx2BitsAvailable()) return EncodeRunStartsAvx2(out, in, n);
+    // With AVX2 the run-start encoder pays a list entry for every run: it
+    // gains on lines of many short runs and literals, the run maps where
+    // runs are few (noise, flat areas, text).
+    if (path == ScanPath::kAvx2 && method != PackBitsMethod::kChosen && Avx2BitsAvailable()) {
+      return EncodeRunStartsAvx2(out, in, n);
+    }
   }
 #endif
 #ifdef INKBAND_MAPPED_ENCODER
@@ -574,6 +593,10 @@ int PackBitsEncodeOn(ScanPath path, uint8_t* out, const uint8_t* in, uint16_t n)
 
 int PackBitsEncode(uint8_t* out, const uint8_t* in, uint16_t n) noexcept {
   return PackBitsEncodeOn(BestScanPath(), out, in, n);
+}
+
+int PackBitsEncodeManyRuns(uint8_t* out, const uint8_t* in, uint16_t n) noexcept {
+  return PackBitsEncodeWith(BestScanPath(), PackBitsMethod::kManyRuns, out, in, n);
 }
 
 uint16_t PackBitsZeroRun(uint8_t* out, int16_t n) noexcept {

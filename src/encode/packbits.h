@@ -25,11 +25,17 @@ enum class PackBitsMethod : uint8_t {
   kRunFirst,   // wide scans to the next run of three, stretch by stretch
   kRunStarts,  // bit scans over an equal-neighbour map with exact literal
                // copies; kAvx512 and kAvx2 (other paths take kRunFirst)
+  kManyRuns,   // as kChosen, for lines of many short runs and literals (the
+               // dot codes of multi-level planes): kAvx2 takes kRunStarts
 };
 
 // The same with the path and method forced, for tests and benchmarks.
 int PackBitsEncodeWith(ScanPath path, PackBitsMethod method, uint8_t* out, const uint8_t* in,
                        uint16_t n) noexcept;
+
+// PackBitsEncode for lines of many short runs and literals, such as the dot
+// codes of multi-level planes (method kManyRuns); the same bytes.
+int PackBitsEncodeManyRuns(uint8_t* out, const uint8_t* in, uint16_t n) noexcept;
 
 // Codes n zero bytes (1 to 32767) without reading them; returns
 // 2 * ceil(n / 128).

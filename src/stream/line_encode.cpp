@@ -18,7 +18,7 @@ uint16_t EncodePlaneLine(const OutputContext* context, int16_t kind, const uint8
     const int packed = kPackers[kind - 1](scratch + z, data + f, count, context, span.edges, f);
     if (z != 0) length = static_cast<uint16_t>(length + PackBitsZeroRun(out, z));
     length = static_cast<uint16_t>(
-        length + PackBitsEncode(out + length, scratch + z, static_cast<uint16_t>(packed)));
+        length + PackBitsEncodeManyRuns(out + length, scratch + z, static_cast<uint16_t>(packed)));
     return length;
   }
   if (f > 0) length = static_cast<uint16_t>(length + PackBitsZeroRun(out, f));

@@ -38,9 +38,11 @@ std::vector<Route> Routes() {
       {ScanPath::kAvx2, PackBitsMethod::kRunFirst, "avx2"},
       {ScanPath::kAvx2, PackBitsMethod::kRunStarts, "avx2 run starts"},
       {ScanPath::kAvx2, PackBitsMethod::kChosen, "avx2 chosen"},
+      {ScanPath::kAvx2, PackBitsMethod::kManyRuns, "avx2 many runs"},
       {ScanPath::kAvx512, PackBitsMethod::kRunFirst, "avx512 run first"},
       {ScanPath::kAvx512, PackBitsMethod::kRunStarts, "avx512 run starts"},
       {ScanPath::kAvx512, PackBitsMethod::kChosen, "avx512 chosen"},
+      {ScanPath::kPortable, PackBitsMethod::kManyRuns, "portable many runs"},
       {ScanPath::kNeon, PackBitsMethod::kRunFirst, "neon"},
   };
   std::vector<Route> routes;
