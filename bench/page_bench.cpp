@@ -420,7 +420,7 @@ void BM_PhotoLines(benchmark::State& state, PhotoStage stage) {
             out.data(), line.data(), static_cast<int16_t>(line.size()), nullptr, edges, 0));
       } else {
         benchmark::DoNotOptimize(
-            PackBitsEncode(out.data(), line.data(), static_cast<uint16_t>(line.size())));
+            PackBitsEncodeManyRuns(out.data(), line.data(), static_cast<uint16_t>(line.size())));
       }
       benchmark::ClobberMemory();
     }
