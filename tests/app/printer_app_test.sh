@@ -987,7 +987,8 @@ FORMS
 # file is made. alice has the admin group lpadmin as a supplementary group
 # (usermod -aG), carol as her primary group; bob is no member. From a
 # client in another namespace, over TLS: alice and carol may add a printer
-# and set a default; bob, a wrong password and no password are refused.
+# and set a default, over IPP and through the web form; bob, a wrong
+# password and no password are refused.
 case_login() {
   local pam_wrapper nss_wrapper matrix
   pam_wrapper=$(ldconfig -p | sed -n 's/.*libpam_wrapper\.so .*=> //p' | head -1)
@@ -1063,6 +1064,34 @@ bob:Bob12345 by-bob client-error-forbidden
 alice:Alice1235 wrong-password client-error-not-authenticated
 - anonymous client-error-not-authenticated
 LOGINS
+  # The web interface over HTTPS with the same logins: the printing
+  # defaults form of alice's printer, its session token read first.
+  # CREDENTIALS WANTED-HTTP-CODE.
+  local page="https://$host_ip:$port2/by-alice/printing" code token
+  while read -r credentials wanted; do
+    code=$("${in_ns[@]}" curl -s -k -m 20 -u "$credentials" -o "$WORK/page.html" -w '%{http_code}' "$page")
+    token=$(sed -n 's/.*name="session" value="\([^"]*\)".*/\1/p' "$WORK/page.html" | head -1)
+    if [ "$wanted" != 200 ]; then
+      if [ "$code" = "$wanted" ] && [ -z "$token" ]; then pass "the web form as '${credentials%%:*}' refused: $code"; else
+        fail "the web form as '${credentials%%:*}' (${credentials#*:}): $code, expected $wanted"
+      fi
+      continue
+    fi
+    code=$("${in_ns[@]}" curl -s -k -m 20 -u "$credentials" -o "$WORK/page.html" -w '%{http_code}' \
+      --data "session=$token&print-quality=draft" "$page")
+    if [ "$code" = 200 ] && grep -q "Changes saved." "$WORK/page.html" &&
+      "${in_ns[@]}" ipptool -T 10 -t "ipp://$host_ip:$port2/ipp/print/by-alice" \
+        "$TESTDIR/get-default.test" >"$WORK/last-ipptool.txt" 2>&1 &&
+      grep -q "print-quality-default (enum) = draft" "$WORK/last-ipptool.txt"; then
+      pass "${credentials%%:*} set a default through the web form over the network"
+    else
+      fail "the web form as ${credentials%%:*}: $code, $(grep -o 'banner">[^<]*' "$WORK/page.html")"
+    fi
+  done <<'LOGINS'
+bob:Bob12345 403
+alice:Alice1235 401
+carol:Carol1234 200
+LOGINS
   local printers
   printers=$(SNAP_COMMON="$net" ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0" \
     "$APP" printers 2>&1 | sort | tr '\n' ' ')
@@ -1075,9 +1104,10 @@ LOGINS
 }
 
 # The admin password root sets with set-password: refused to anyone but
-# root, refused while the server runs, a weak one refused; set from standard
-# input with the server stopped, only its hash stored, and then the one the
-# web login takes, while wrong ones are refused.
+# root, refused while the server runs, a weak one refused; typed at a
+# terminal without echo (twice, and two that differ refused) or given on
+# standard input with the server stopped, only its hash stored, and then
+# the one the web login takes, while wrong ones are refused.
 case_password() {
   local out state="$WORK/inkband-printer-app.state"
   setpw() { ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0" timeout 30 "$APP" set-password "$@"; }
@@ -1106,6 +1136,31 @@ case_password() {
     if out=$(printf '%s\n' "$weak" | setpw 2>&1); then fail "set-password took '$weak'"; fi
   done
   grep -q '^Password' "$state" 2>/dev/null && fail "a refused password reached the state"
+  # At a terminal (script's pseudo-terminal): asked twice, never echoed.
+  # FIRST SECOND WANTED: typed twice, and whether it is taken.
+  if command -v script >/dev/null; then
+    local first second wanted
+    while read -r first second wanted; do
+      rm -f "$state"
+      (sleep 0.5; printf '%s\n' "$first"; sleep 0.3; printf '%s\n' "$second"; sleep 0.5) |
+        ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0" timeout 30 \
+          script -qec "$APP set-password" /dev/null >"$WORK/terminal.txt" 2>&1
+      if grep -q "$first\|$second" "$WORK/terminal.txt"; then
+        fail "the terminal echoed the password: $(tr -d '\r' <"$WORK/terminal.txt")"
+      elif [ "$wanted" = taken ] && grep -q "The same again" "$WORK/terminal.txt" &&
+        grep -Eq '^Password [0-9a-f]{16}~[0-9a-f]{64}$' "$state"; then
+        pass "set-password at a terminal: asked twice, not echoed, stored"
+      elif [ "$wanted" = refused ] && grep -q "the two passwords differ" "$WORK/terminal.txt" &&
+        ! [ -e "$state" ]; then
+        pass "set-password at a terminal refuses two different passwords"
+      else
+        fail "set-password at a terminal ($first, $second): $(tr -d '\r' <"$WORK/terminal.txt")"
+      fi
+    done <<'TYPED'
+Typed1234 Typed1234 taken
+Typed1234 Typed4321 refused
+TYPED
+  fi
   if ! out=$(printf 'Secret123\n' | setpw 2>&1); then
     fail "set-password: $out"
     return
