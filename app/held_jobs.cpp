@@ -2,35 +2,38 @@
 
 #include <vector>
 
+#include "printer_turns.h"
+
+// libpappl's job check, which the program replaces (job_start.cpp): it
+// starts the printer's next pending job unless a job has the printer.
+extern "C" void _papplPrinterCheckJobs(pappl_printer_t* printer);
+
 namespace inkband::app {
 
 namespace {
 
 constexpr int kCheckIntervalSeconds = 1;
 
-struct HeldJobs {
+struct PrinterJobs {
   std::time_t now = 0;
-  int held = 0;
+  bool pending = false;
   std::vector<int> overdue;  // job ids
 };
 
-void Count(pappl_job_t* job, void* data) {
-  auto& jobs = *static_cast<HeldJobs*>(data);
+void Look(pappl_job_t* job, void* data) {
+  auto& jobs = *static_cast<PrinterJobs*>(data);
+  const int id = papplJobGetID(job);
   const WaitingJob waiting{papplJobGetTimeCreated(job), papplJobGetState(job),
-                           papplJobGetFilename(job) != nullptr,
-                           (papplJobGetReasons(job) & PAPPL_JREASON_JOB_HOLD_UNTIL_SPECIFIED) != 0};
-  if (DocumentOverdue(waiting, jobs.now)) {
-    jobs.overdue.push_back(papplJobGetID(job));
-  } else if (IsWaiting(waiting, jobs.now)) {
-    ++jobs.held;
-  }
+                           papplJobGetFilename(job) != nullptr, DocumentsArriving().Contains(id)};
+  if (DocumentOverdue(waiting, jobs.now)) jobs.overdue.push_back(id);
+  if (waiting.state == IPP_JSTATE_PENDING) jobs.pending = true;
 }
 
-void CheckPrinter(pappl_printer_t* printer, std::time_t now) {
-  HeldJobs jobs{now, 0, {}};
-  // Cancelling and setting the limit take the printer's lock, which the
-  // iteration holds: count first, act after.
-  papplPrinterIterateActiveJobs(printer, Count, &jobs, 1, 0);
+void CheckPrinter(pappl_printer_t* printer, std::time_t now, bool running) {
+  PrinterJobs jobs{now, false, {}};
+  // Cancelling takes the printer's lock, which the iteration holds: look
+  // first, act after.
+  papplPrinterIterateActiveJobs(printer, Look, &jobs, 1, 0);
   for (int id : jobs.overdue) {
     pappl_job_t* job = papplPrinterFindJob(printer, id);
     if (job == nullptr) continue;
@@ -42,8 +45,11 @@ void CheckPrinter(pappl_printer_t* printer, std::time_t now) {
                 kMultipleOperationTimeOut);
     papplJobCancel(job);
   }
-  const int limit = 1 + jobs.held;
-  if (papplPrinterGetMaxActiveJobs(printer) != limit) papplPrinterSetMaxActiveJobs(printer, limit);
+  // Jobs start only once the system runs: PAPPL's job start gives a job
+  // back as pending, and files it with the finished ones, before then.
+  if (running && jobs.pending && !TurnsOfPrinters().Taken(printer)) {
+    _papplPrinterCheckJobs(printer);
+  }
 }
 
 void CollectPrinter(pappl_printer_t* printer, void* data) {
@@ -56,9 +62,10 @@ bool CheckJobs(pappl_system_t* system, void* data) {
   std::vector<int> printers;
   papplSystemIteratePrinters(system, CollectPrinter, &printers);
   const std::time_t now = std::time(nullptr);
+  const bool running = papplSystemIsRunning(system);
   for (int id : printers) {
     if (pappl_printer_t* printer = papplSystemFindPrinter(system, nullptr, id, nullptr)) {
-      CheckPrinter(printer, now);
+      CheckPrinter(printer, now, running);
     }
   }
   return true;
@@ -66,13 +73,8 @@ bool CheckJobs(pappl_system_t* system, void* data) {
 
 }  // namespace
 
-bool IsWaiting(const WaitingJob& job, std::time_t now) noexcept {
-  if (job.state != IPP_JSTATE_HELD) return false;
-  return job.holdUntilSpecified || (!job.hasDocument && now - job.created >= kDocumentGraceSeconds);
-}
-
 bool DocumentOverdue(const WaitingJob& job, std::time_t now) noexcept {
-  return job.state == IPP_JSTATE_HELD && !job.hasDocument &&
+  return job.state == IPP_JSTATE_HELD && !job.hasDocument && !job.documentArriving &&
          now - job.created >= kMultipleOperationTimeOut;
 }
 

@@ -1,17 +1,16 @@
-// Held jobs neither block the printer nor wait for ever.
+// Held jobs do not wait for ever, and queued jobs do not wait for a job
+// that will not come.
 //
-// The server lets one job per printer be active beyond those held (main.cpp
-// says why), and PAPPL counts held jobs as active: a Print-Job with
-// job-hold-until, or a Create-Job whose document has not come, kept every
-// other client out with server-error-busy. A timer, once a second, sets each
-// printer's limit to one more than its waiting jobs, and cancels a job that
-// has waited for its document longer than the multiple-operation-time-out
-// PAPPL 1.3.1 advertises (60 seconds) but does not enforce.
+// A timer, once a second, cancels a job that has waited for its document
+// longer than the multiple-operation-time-out PAPPL 1.3.1 advertises (60
+// seconds) but does not enforce: a Create-Job whose Send-Document never
+// came. A job is held too while its document is being received; that one
+// is not waiting (job_start.cpp tells which are).
 //
-// A job is held too while its document is being received; that one is
-// about to print and must keep counting, or a second job would be let in
-// to print beside it. So a job without a document counts as waiting only
-// after a few seconds (a Create-Job whose Send-Document does not follow).
+// The same timer starts a printer's pending jobs when no job has the
+// printer: PAPPL starts a job when one is submitted, released or ends, so a
+// job loaded pending from the saved state at start-up waited until the next
+// job arrived.
 #pragma once
 
 #include <pappl/pappl.h>
@@ -22,18 +21,13 @@ namespace inkband::app {
 
 // PAPPL's advertised multiple-operation-time-out, in seconds.
 inline constexpr int kMultipleOperationTimeOut = 60;
-// How long a job may be without its document before it counts as waiting.
-inline constexpr int kDocumentGraceSeconds = 5;
 
 struct WaitingJob {
   std::time_t created = 0;
   ipp_jstate_t state = IPP_JSTATE_PENDING;
   bool hasDocument = false;
-  bool holdUntilSpecified = false;  // job-hold-until
+  bool documentArriving = false;  // its document is being received now
 };
-
-// Whether a job is held in a way that must not keep others from printing.
-bool IsWaiting(const WaitingJob& job, std::time_t now) noexcept;
 
 // Whether a job has waited for its document longer than the time-out.
 bool DocumentOverdue(const WaitingJob& job, std::time_t now) noexcept;

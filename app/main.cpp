@@ -21,6 +21,7 @@
 #include "listen_policy.h"
 #include "media_type_names.h"
 #include "pdf_filter.h"
+#include "raster_file_filter.h"
 #include "print/halftone_pool.h"
 #include "set_password_command.h"
 #include "spool_recovery.h"
@@ -67,15 +68,13 @@ const char* AutoAddCallback(const char* deviceInfo, const char* deviceUri, const
   return nullptr;
 }
 
-// PAPPL 1.3.1 can start two jobs of one printer at once when they arrive
-// together (it looks for a running job before the new one is marked as
-// running, and may even start one job twice), and both then write to the one
-// device. One job per printer beyond the held ones closes that gap: a client
-// that sends a job while another prints is told server-error-busy and sends
-// it again, as IPP clients do. held_jobs.cpp keeps held jobs out of the count.
-void LimitActiveJobs(pappl_printer_t* printer, void* context) {
+// Every job is taken and queued: the printer's jobs print one at a time
+// (job_start.cpp), so PAPPL's limit on active jobs, which answers
+// server-error-busy beyond it, is lifted (0, PAPPL's own default for a
+// system of several printers).
+void QueueJobs(pappl_printer_t* printer, void* context) {
   (void)context;
-  papplPrinterSetMaxActiveJobs(printer, 1);
+  papplPrinterSetMaxActiveJobs(printer, 0);
   ReportSupplies(printer);
   AddJobMessagesPage(printer);
 }
@@ -128,7 +127,7 @@ pappl_system_t* SystemCallback(int numOptions, cups_option_t* options, void* con
   }
   papplSystemSetPrinterDrivers(system, static_cast<int>(std::size(kDrivers)),
                                const_cast<pappl_pr_driver_t*>(kDrivers), AutoAddCallback,
-                               LimitActiveJobs, DriverCallback, nullptr);
+                               QueueJobs, DriverCallback, nullptr);
   if (!serving) return system;
 
   papplSystemAddListeners(system, policy.listenHost.empty() ? nullptr : policy.listenHost.c_str());
@@ -146,6 +145,9 @@ pappl_system_t* SystemCallback(int numOptions, cups_option_t* options, void* con
   papplSystemAddMIMEFilter(system, "application/pdf", kStreamFormat, PrintPdf, nullptr);
   papplSystemAddMIMEFilter(system, "image/png", kStreamFormat, PrintImage, nullptr);
   papplSystemAddMIMEFilter(system, "image/jpeg", kStreamFormat, PrintImage, nullptr);
+  // Raster documents that waited in the spool for their turn.
+  papplSystemAddMIMEFilter(system, "image/pwg-raster", kStreamFormat, PrintRasterFile, nullptr);
+  papplSystemAddMIMEFilter(system, "image/urf", kStreamFormat, PrintRasterFile, nullptr);
   papplSystemSetMIMECallback(system, DocumentFormatOf, nullptr);
   papplSystemSetEventCallback(system, ExplainRefusedRaster, nullptr);
   SetTestPageFolder(paths.spoolDirectory);
@@ -169,8 +171,8 @@ pappl_system_t* SystemCallback(int numOptions, cups_option_t* options, void* con
   if (char name[256]; papplSystemGetDNSSDName(system, name, sizeof name) == nullptr) {
     papplSystemSetDNSSDName(system, "inkband printer application");
   }
-  papplSystemIteratePrinters(system, LimitActiveJobs, nullptr);
-  // After the limits: held jobs loaded from the state stop counting at once.
+  papplSystemIteratePrinters(system, QueueJobs, nullptr);
+  // Also starts the jobs loaded pending, once the system runs.
   WatchHeldJobs(system);
   return system;
 }

@@ -1,5 +1,5 @@
 // How the server reads its command line, where it listens and who may
-// administer it, and when a waiting job stops counting or ends.
+// administer it, and when a job waiting for its document ends.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -74,32 +74,26 @@ TEST(ListenPolicy, LoopbackByDefaultAndAuthenticationBeyondIt) {
   }
 }
 
-TEST(HeldJobs, WhichHeldJobsStopCountingAndWhichEnd) {
+TEST(HeldJobs, OnlyAJobWaitingForItsDocumentEndsAfterTheTimeOut) {
   constexpr std::time_t kCreated = 1000;
-  constexpr int kGrace = kDocumentGraceSeconds;
   constexpr int kTimeOut = kMultipleOperationTimeOut;
   struct Case {
     const char* what;
     ipp_jstate_t state;
-    bool hasDocument, holdUntil;
+    bool hasDocument, arriving;
     int age;
-    bool waiting, overdue;
+    bool overdue;
   };
   const Case cases[] = {
-      {"held by job-hold-until", IPP_JSTATE_HELD, true, true, 0, true, false},
-      {"held long by job-hold-until", IPP_JSTATE_HELD, true, true, 10 * kTimeOut, true, false},
-      {"document being received", IPP_JSTATE_HELD, false, false, kGrace - 1, false, false},
-      {"no document after the grace", IPP_JSTATE_HELD, false, false, kGrace, true, false},
-      {"no document, just in time", IPP_JSTATE_HELD, false, false, kTimeOut - 1, true, false},
-      {"no document, time-out passed", IPP_JSTATE_HELD, false, false, kTimeOut, false, true},
-      {"pending", IPP_JSTATE_PENDING, true, false, 10 * kTimeOut, false, false},
-      {"streaming raster", IPP_JSTATE_PROCESSING, false, false, 10 * kTimeOut, false, false},
+      {"held by job-hold-until", IPP_JSTATE_HELD, true, false, 10 * kTimeOut, false},
+      {"no document, just in time", IPP_JSTATE_HELD, false, false, kTimeOut - 1, false},
+      {"no document, time-out passed", IPP_JSTATE_HELD, false, false, kTimeOut, true},
+      {"document arriving for longer", IPP_JSTATE_HELD, false, true, 10 * kTimeOut, false},
+      {"pending", IPP_JSTATE_PENDING, true, false, 10 * kTimeOut, false},
+      {"streaming raster", IPP_JSTATE_PROCESSING, false, true, 10 * kTimeOut, false},
   };
   for (const Case& c : cases) {
-    const WaitingJob job{kCreated, c.state, c.hasDocument, c.holdUntil};
-    EXPECT_EQ(IsWaiting(job, kCreated + c.age) && !DocumentOverdue(job, kCreated + c.age),
-              c.waiting)
-        << c.what;
+    const WaitingJob job{kCreated, c.state, c.hasDocument, c.arriving};
     EXPECT_EQ(DocumentOverdue(job, kCreated + c.age), c.overdue) << c.what;
   }
 }

@@ -1,0 +1,203 @@
+// How the server starts jobs: one at a time per printer, every other job
+// queued (printer_turns.h says why). Three libpappl 1.3.1 functions are
+// replaced for the whole process by the definitions below, which the
+// program exports; libpappl calls each through its PLT (its job thread's
+// entry, _papplJobProcess, through its GOT), so its own calls reach them,
+// and each calls the library's own through dlsym(RTLD_NEXT):
+//   _papplPrinterCheckJobs  starts the next pending job; left alone while a
+//                           job has the printer's turn, whose end checks
+//                           again.
+//   _papplJobProcess        a job's thread: takes the printer's turn first
+//                           and prints only a job still pending then (PAPPL
+//                           may have started it twice, or it was cancelled
+//                           or held meanwhile).
+//   _papplJobCopyDocumentData  receives a job's document. PAPPL prints a PWG
+//                           or Apple raster document while it arrives, and
+//                           answers server-error-busy when another job has
+//                           the printer; such a document is spooled instead
+//                           when the printer is not free, and printed later
+//                           by raster_file_filter.cpp.
+#include <dlfcn.h>
+#include <pappl/pappl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "job_callbacks.h"
+#include "printer_turns.h"
+
+// libpappl 1.3.1's own, exported though not public.
+extern "C" {
+void _papplJobSubmitFile(pappl_job_t* job, const char* filename);
+void _papplClientFlushDocumentData(pappl_client_t* client);
+const char* _papplJobReasonString(pappl_jreason_t reason);
+}
+
+namespace {
+
+using inkband::app::DocumentsArriving;
+using inkband::app::TurnsOfPrinters;
+
+template <typename Function>
+Function Real(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+bool IsRaster(const char* format) {
+  return format != nullptr &&
+         (std::strcmp(format, "image/pwg-raster") == 0 || std::strcmp(format, "image/urf") == 0);
+}
+
+bool HasPendingJob(pappl_printer_t* printer) {
+  bool pending = false;
+  papplPrinterIterateActiveJobs(
+      printer,
+      [](pappl_job_t* job, void* data) {
+        if (papplJobGetState(job) == IPP_JSTATE_PENDING) *static_cast<bool*>(data) = true;
+      },
+      &pending, 1, 0);
+  return pending;
+}
+
+// What PAPPL answers a Print-Job or Send-Document whose document it has
+// spooled: the job's id, URI, state and its reasons.
+void RespondWithJob(pappl_client_t* client, pappl_job_t* job) {
+  ipp_t* response = papplClientRespondIPP(client, IPP_STATUS_OK, nullptr);
+  ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", papplJobGetID(job));
+  if (ipp_attribute_t* uri = papplJobGetAttribute(job, "job-uri")) {
+    ippAddString(response, IPP_TAG_JOB, IPP_TAG_URI, "job-uri", nullptr, ippGetString(uri, 0, nullptr));
+  }
+  const ipp_jstate_t state = papplJobGetState(job);
+  ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_ENUM, "job-state", state);
+  ippAddString(response, IPP_TAG_JOB, IPP_TAG_TEXT, "job-state-message", nullptr,
+               state == IPP_JSTATE_HELD      ? "Job held."
+               : state == IPP_JSTATE_PENDING ? "Job pending."
+                                             : ippEnumString("job-state", state));
+  const unsigned reasons = papplJobGetReasons(job);
+  ipp_attribute_t* attr = nullptr;
+  for (unsigned bit = 1; bit != 0; bit <<= 1) {
+    if ((reasons & bit) == 0) continue;
+    const char* keyword = _papplJobReasonString(static_cast<pappl_jreason_t>(bit));
+    if (keyword == nullptr) continue;
+    if (attr == nullptr) {
+      attr = ippAddString(response, IPP_TAG_JOB, IPP_TAG_KEYWORD, "job-state-reasons", nullptr,
+                          keyword);
+    } else {
+      ippSetString(response, &attr, ippGetCount(attr), keyword);
+    }
+  }
+  if (attr == nullptr) {
+    ippAddString(response, IPP_TAG_JOB, IPP_TAG_KEYWORD, "job-state-reasons", nullptr, "none");
+  }
+}
+
+// Receives a raster document into the spool and queues its job, the way
+// PAPPL receives any other format. A document that stops short (its client
+// gone) is queued as far as it came: it prints up to the cut and the job
+// then ends aborted, as a streamed one does.
+void SpoolRaster(pappl_client_t* client, pappl_job_t* job) {
+  char filename[1024];
+  const int fd = papplJobOpenFile(job, filename, sizeof filename, nullptr, nullptr, "w");
+  if (fd < 0) {
+    const int error = errno;
+    _papplClientFlushDocumentData(client);
+    papplClientRespondIPP(client, IPP_STATUS_ERROR_INTERNAL, "Unable to create print file: %s",
+                          std::strerror(error));
+    papplJobSetMessage(job, "the document could not be spooled: %s", std::strerror(error));
+    papplJobSetReasons(job, PAPPL_JREASON_ABORTED_BY_SYSTEM, PAPPL_JREASON_NONE);
+    papplJobCancel(job);
+    return;
+  }
+  http_t* http = papplClientGetHTTP(client);
+  char buffer[65536];
+  ssize_t bytes = 0;
+  size_t total = 0;
+  int error = 0;
+  while ((bytes = httpRead2(http, buffer, sizeof buffer)) > 0) {
+    if (write(fd, buffer, static_cast<size_t>(bytes)) != bytes) {
+      error = errno != 0 ? errno : ENOSPC;
+      break;
+    }
+    total += static_cast<size_t>(bytes);
+  }
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) {
+    unlink(filename);
+    _papplClientFlushDocumentData(client);
+    papplClientRespondIPP(client, IPP_STATUS_ERROR_INTERNAL, "Unable to write print file: %s",
+                          std::strerror(error));
+    papplJobSetMessage(job, "the document could not be spooled: %s", std::strerror(error));
+    papplJobSetReasons(job, PAPPL_JREASON_ABORTED_BY_SYSTEM, PAPPL_JREASON_NONE);
+    papplJobCancel(job);
+    return;
+  }
+  papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Received %lu bytes of raster, spooled to wait its turn.",
+              static_cast<unsigned long>(total));
+  // Cancelled while it arrived: PAPPL has already ended it.
+  if (papplJobGetState(job) != IPP_JSTATE_HELD) {
+    unlink(filename);
+    RespondWithJob(client, job);
+    return;
+  }
+  _papplJobSubmitFile(job, filename);
+  RespondWithJob(client, job);
+}
+
+// Removes the job from the documents arriving however the receipt ends.
+struct Arriving {
+  int jobId;
+  explicit Arriving(int id) : jobId(id) { DocumentsArriving().Add(jobId); }
+  ~Arriving() { DocumentsArriving().Remove(jobId); }
+  Arriving(const Arriving&) = delete;
+  Arriving& operator=(const Arriving&) = delete;
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) void _papplPrinterCheckJobs(
+    pappl_printer_t* printer) {
+  static const auto real = Real<void (*)(pappl_printer_t*)>("_papplPrinterCheckJobs");
+  if (real == nullptr || TurnsOfPrinters().Taken(printer)) return;
+  real(printer);
+}
+
+extern "C" __attribute__((visibility("default"))) void* _papplJobProcess(pappl_job_t* job) {
+  static const auto real = Real<void* (*)(pappl_job_t*)>("_papplJobProcess");
+  pappl_printer_t* printer = papplJobGetPrinter(job);
+  const int id = papplJobGetID(job);
+  TurnsOfPrinters().Take(printer);
+  // Found again by id: a job started twice may have ended, and been cleaned
+  // away, while this thread waited.
+  pappl_job_t* waiting = papplPrinterFindJob(printer, id);
+  if (real != nullptr && waiting != nullptr && papplJobGetState(waiting) == IPP_JSTATE_PENDING) {
+    real(waiting);
+  }
+  TurnsOfPrinters().Give(printer);
+  _papplPrinterCheckJobs(printer);
+  return nullptr;
+}
+
+extern "C" __attribute__((visibility("default"))) void _papplJobCopyDocumentData(
+    pappl_client_t* client, pappl_job_t* job) {
+  static const auto real =
+      Real<void (*)(pappl_client_t*, pappl_job_t*)>("_papplJobCopyDocumentData");
+  if (real == nullptr) return;
+  const Arriving arriving(papplJobGetID(job));
+  if (!IsRaster(papplJobGetFormat(job))) {
+    real(client, job);
+    return;
+  }
+  pappl_printer_t* printer = papplJobGetPrinter(job);
+  // Printed as it arrives only with the printer free, no job queued ahead
+  // and no hold asked for (PAPPL prints a streamed document at once).
+  const bool held = (papplJobGetReasons(job) & PAPPL_JREASON_JOB_HOLD_UNTIL_SPECIFIED) != 0;
+  if (!held && !HasPendingJob(printer) && TurnsOfPrinters().TryTake(printer)) {
+    real(client, job);
+    TurnsOfPrinters().Give(printer);
+    _papplPrinterCheckJobs(printer);
+    return;
+  }
+  SpoolRaster(client, job);
+}
