@@ -31,13 +31,14 @@ RasterJob* JobOf(pappl_job_t* job) { return static_cast<RasterJob*>(papplJobGetD
 // The raster callbacks serve PWG and Apple raster, which arrive once whatever
 // the copies: their pages are kept to be replayed. (PDF, PNG and JPEG go
 // through this application's filters, which do the same themselves.)
-bool IsStreamedRaster(pappl_job_t* job) {
-  const char* format = papplJobGetFormat(job);
+bool IsStreamedRaster(pappl_job_t* job) { return IsRasterFormat(papplJobGetFormat(job)); }
+
+}  // namespace
+
+bool IsRasterFormat(const char* format) noexcept {
   return format != nullptr &&
          (std::strcmp(format, "image/pwg-raster") == 0 || std::strcmp(format, "image/urf") == 0);
 }
-
-}  // namespace
 
 bool PrintsInGrey(pappl_color_mode_t mode) noexcept {
   return mode == PAPPL_COLOR_MODE_MONOCHROME || mode == PAPPL_COLOR_MODE_BI_LEVEL;
@@ -180,10 +181,16 @@ bool EndPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* devi
 
 bool EndJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
   (void)device;
+  // PAPPL marks a streamed job aborted as soon as a page fails, before it
+  // ends the job; papplJobIsCanceled says so.
+  return EndRasterJob(job, options, papplJobIsCanceled(job));
+}
+
+bool EndRasterJob(pappl_job_t* job, pappl_pr_options_t* options, bool stopped) {
   std::unique_ptr<RasterJob> raster(JobOf(job));
   papplJobSetData(job, nullptr);
   if (!raster) return false;
-  const bool replay = !papplJobIsCanceled(job) && IsStreamedRaster(job);
+  const bool replay = !stopped && IsStreamedRaster(job);
   // A stream cut between two pages ends like a whole one; the page count
   // its first header announced tells.
   const int announced = papplJobGetImpressions(job);

@@ -13,6 +13,10 @@ namespace inkband::app {
 
 class RasterJob;
 
+// Whether a document format is PWG or Apple raster, which PAPPL prints as
+// the client sends it.
+bool IsRasterFormat(const char* format) noexcept;
+
 // The printer's command stream as a document format. Every document filter
 // converts to it, which also puts them ahead of PAPPL's built-in ones.
 inline constexpr const char* kStreamFormat = "application/vnd.inkband-stream";
@@ -24,6 +28,9 @@ bool WriteLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
                const unsigned char* line);
 bool EndPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned page);
 bool EndJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
+// EndJob for a job that stopped (cancelled, or a page failed: no copies are
+// replayed, nothing more is checked) or not.
+bool EndRasterJob(pappl_job_t* job, pappl_pr_options_t* options, bool stopped);
 // Raw jobs in the printer's own command stream (kStreamFormat) go to the
 // device unchanged.
 bool PrintRawStream(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);

@@ -7,16 +7,17 @@
 //   _papplPrinterCheckJobs  starts the next pending job; left alone while a
 //                           job has the printer's turn, whose end checks
 //                           again.
-//   _papplJobProcess        a job's thread: takes the printer's turn first
-//                           and prints only a job still pending then (PAPPL
-//                           may have started it twice, or it was cancelled
-//                           or held meanwhile).
+//   _papplJobProcess        a job's thread: takes the printer's turn first,
+//                           then prints the oldest job pending (PAPPL's
+//                           pick is the newest, and may have been started
+//                           twice, or cancelled or held meanwhile).
 //   _papplJobCopyDocumentData  receives a job's document. PAPPL prints a PWG
 //                           or Apple raster document while it arrives, and
 //                           answers server-error-busy when another job has
 //                           the printer; such a document is spooled instead
-//                           when the printer is not free, and printed later
-//                           by raster_file_filter.cpp.
+//                           when the printer is not free (or paused, or the
+//                           job is held), and printed later by
+//                           raster_file_filter.cpp.
 #include <dlfcn.h>
 #include <pappl/pappl.h>
 #include <unistd.h>
@@ -38,6 +39,7 @@ const char* _papplJobReasonString(pappl_jreason_t reason);
 namespace {
 
 using inkband::app::DocumentsArriving;
+using inkband::app::IsRasterFormat;
 using inkband::app::TurnsOfPrinters;
 
 template <typename Function>
@@ -45,20 +47,24 @@ Function Real(const char* name) {
   return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
-bool IsRaster(const char* format) {
-  return format != nullptr &&
-         (std::strcmp(format, "image/pwg-raster") == 0 || std::strcmp(format, "image/urf") == 0);
-}
-
-bool HasPendingJob(pappl_printer_t* printer) {
-  bool pending = false;
+// The job a job thread prints once it has the printer's turn: the oldest
+// one pending then, whichever PAPPL started the thread for. PAPPL 1.3.1
+// keeps a printer's jobs newest first and starts the first pending one, so
+// its queue was last in, first out; and a job it started twice, or one
+// cancelled or held since, is no longer pending.
+pappl_job_t* OldestPendingJob(pappl_printer_t* printer) {
+  pappl_job_t* oldest = nullptr;
   papplPrinterIterateActiveJobs(
       printer,
       [](pappl_job_t* job, void* data) {
-        if (papplJobGetState(job) == IPP_JSTATE_PENDING) *static_cast<bool*>(data) = true;
+        auto& found = *static_cast<pappl_job_t**>(data);
+        if (papplJobGetState(job) == IPP_JSTATE_PENDING &&
+            (found == nullptr || papplJobGetID(job) < papplJobGetID(found))) {
+          found = job;
+        }
       },
-      &pending, 1, 0);
-  return pending;
+      &oldest, 1, 0);
+  return oldest;
 }
 
 // What PAPPL answers a Print-Job or Send-Document whose document it has
@@ -67,7 +73,8 @@ void RespondWithJob(pappl_client_t* client, pappl_job_t* job) {
   ipp_t* response = papplClientRespondIPP(client, IPP_STATUS_OK, nullptr);
   ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", papplJobGetID(job));
   if (ipp_attribute_t* uri = papplJobGetAttribute(job, "job-uri")) {
-    ippAddString(response, IPP_TAG_JOB, IPP_TAG_URI, "job-uri", nullptr, ippGetString(uri, 0, nullptr));
+    ippAddString(response, IPP_TAG_JOB, IPP_TAG_URI, "job-uri", nullptr,
+                 ippGetString(uri, 0, nullptr));
   }
   const ipp_jstate_t state = papplJobGetState(job);
   ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_ENUM, "job-state", state);
@@ -166,13 +173,9 @@ extern "C" __attribute__((visibility("default"))) void _papplPrinterCheckJobs(
 extern "C" __attribute__((visibility("default"))) void* _papplJobProcess(pappl_job_t* job) {
   static const auto real = Real<void* (*)(pappl_job_t*)>("_papplJobProcess");
   pappl_printer_t* printer = papplJobGetPrinter(job);
-  const int id = papplJobGetID(job);
   TurnsOfPrinters().Take(printer);
-  // Found again by id: a job started twice may have ended, and been cleaned
-  // away, while this thread waited.
-  pappl_job_t* waiting = papplPrinterFindJob(printer, id);
-  if (real != nullptr && waiting != nullptr && papplJobGetState(waiting) == IPP_JSTATE_PENDING) {
-    real(waiting);
+  if (pappl_job_t* oldest = OldestPendingJob(printer); oldest != nullptr && real != nullptr) {
+    real(oldest);
   }
   TurnsOfPrinters().Give(printer);
   _papplPrinterCheckJobs(printer);
@@ -185,15 +188,17 @@ extern "C" __attribute__((visibility("default"))) void _papplJobCopyDocumentData
       Real<void (*)(pappl_client_t*, pappl_job_t*)>("_papplJobCopyDocumentData");
   if (real == nullptr) return;
   const Arriving arriving(papplJobGetID(job));
-  if (!IsRaster(papplJobGetFormat(job))) {
+  if (!IsRasterFormat(papplJobGetFormat(job))) {
     real(client, job);
     return;
   }
   pappl_printer_t* printer = papplJobGetPrinter(job);
-  // Printed as it arrives only with the printer free, no job queued ahead
-  // and no hold asked for (PAPPL prints a streamed document at once).
+  // Printed as it arrives only with the printer free, no job queued ahead,
+  // the printer not paused and no hold asked for (PAPPL would print a
+  // streamed document at once, paused or held).
   const bool held = (papplJobGetReasons(job) & PAPPL_JREASON_JOB_HOLD_UNTIL_SPECIFIED) != 0;
-  if (!held && !HasPendingJob(printer) && TurnsOfPrinters().TryTake(printer)) {
+  if (!held && papplPrinterGetState(printer) != IPP_PSTATE_STOPPED &&
+      OldestPendingJob(printer) == nullptr && TurnsOfPrinters().TryTake(printer)) {
     real(client, job);
     TurnsOfPrinters().Give(printer);
     _papplPrinterCheckJobs(printer);

@@ -21,8 +21,8 @@
 #include "listen_policy.h"
 #include "media_type_names.h"
 #include "pdf_filter.h"
-#include "raster_file_filter.h"
 #include "print/halftone_pool.h"
+#include "raster_file_filter.h"
 #include "set_password_command.h"
 #include "spool_recovery.h"
 #include "system_paths.h"
@@ -117,7 +117,10 @@ pappl_system_t* SystemCallback(int numOptions, cups_option_t* options, void* con
       static_cast<pappl_soptions_t>(PAPPL_SOPTIONS_MULTI_QUEUE | PAPPL_SOPTIONS_WEB_INTERFACE |
                                     PAPPL_SOPTIONS_WEB_LOG | PAPPL_SOPTIONS_WEB_SECURITY),
       "inkband printer application", port, "_print,_universal",
-      serving ? paths.spoolDirectory.c_str() : nullptr, paths.logFile.c_str(),
+      // Without a spool folder PAPPL makes one, papplPID.d, in the
+      // temporary folder and leaves it there; the temporary folder itself
+      // exists already.
+      serving ? paths.spoolDirectory.c_str() : papplGetTempDir(), paths.logFile.c_str(),
       serving ? LogLevelOf(cupsGetOption("log-level", numOptions, options)) : PAPPL_LOGLEVEL_FATAL,
       policy.authService.empty() ? nullptr : policy.authService.c_str(), false);
   if (system == nullptr) return nullptr;
@@ -126,8 +129,8 @@ pappl_system_t* SystemCallback(int numOptions, cups_option_t* options, void* con
     return nullptr;
   }
   papplSystemSetPrinterDrivers(system, static_cast<int>(std::size(kDrivers)),
-                               const_cast<pappl_pr_driver_t*>(kDrivers), AutoAddCallback,
-                               QueueJobs, DriverCallback, nullptr);
+                               const_cast<pappl_pr_driver_t*>(kDrivers), AutoAddCallback, QueueJobs,
+                               DriverCallback, nullptr);
   if (!serving) return system;
 
   papplSystemAddListeners(system, policy.listenHost.empty() ? nullptr : policy.listenHost.c_str());

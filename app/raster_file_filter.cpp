@@ -78,8 +78,8 @@ bool PrintPage(pappl_job_t* job, cups_raster_t* raster, const cups_page_header2_
     }
   } else {
     // A page shorter than the sheet is padded with white.
-    const bool inkless = header.cupsColorSpace == CUPS_CSPACE_K ||
-                         header.cupsColorSpace == CUPS_CSPACE_CMYK;
+    const bool inkless =
+        header.cupsColorSpace == CUPS_CSPACE_K || header.cupsColorSpace == CUPS_CSPACE_CMYK;
     std::fill(pixels.begin(), pixels.begin() + header.cupsBytesPerLine, inkless ? 0x00 : 0xff);
     for (; y < options.header.cupsHeight; ++y) WriteLine(job, &options, device, y, pixels.data());
   }
@@ -115,8 +115,8 @@ bool PrintRasterFile(pappl_job_t* job, pappl_device_t* device, void* data) {
     if (papplJobIsCanceled(job)) break;
     ++page;
     papplJobSetImpressionsCompleted(job, 1);
-    papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Page %u raster data is %ux%ux%u", page,
-                header.cupsWidth, header.cupsHeight, header.cupsBitsPerPixel);
+    papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Page %u raster data is %ux%ux%u", page, header.cupsWidth,
+                header.cupsHeight, header.cupsBitsPerPixel);
     papplSystemAddEvent(papplPrinterGetSystem(printer), printer, job, PAPPL_EVENT_JOB_PROGRESS,
                         nullptr);
     options = OptionsFor(job, header);
@@ -133,7 +133,7 @@ bool PrintRasterFile(pappl_job_t* job, pappl_device_t* device, void* data) {
     }
   } while (cupsRasterReadHeader2(raster.get(), &header));
   if (!options) options = OptionsFor(job, header);
-  if (!EndJob(job, options.get(), device)) return false;
+  if (!EndRasterJob(job, options.get(), !ok || papplJobIsCanceled(job))) return false;
   if (ok && announced == 0) papplJobSetImpressions(job, static_cast<int>(page));
   // A cancelled job ends as PAPPL marks it, canceled.
   return ok || papplJobIsCanceled(job);

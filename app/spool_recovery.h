@@ -9,9 +9,9 @@
 // Mended: a job that was printing (or stopped) is saved as aborted, which
 // PAPPL files with the finished jobs; a job saved before its document came
 // (no format), at which PAPPL stops loading the printer's jobs, is dropped;
-// and the printer's saved active-job limit, which refuses every waiting job
-// past the first while loading, is saved as 0 (none) and set again once the
-// state is loaded.
+// and a saved active-job limit (earlier versions kept one active job per
+// printer), which refuses every waiting job past the first while loading, is
+// saved as 0, none, the server's own.
 #pragma once
 
 #include <string>

@@ -44,6 +44,10 @@ pass() { echo "ok: $*"; }
 # The server keeps everything under $SNAP_COMMON; DNS-SD needs D-Bus, which
 # this address does not reach, so nothing is announced on the network.
 export SNAP_COMMON="$WORK" DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent
+# Every program's temporary files (PAPPL's among them) go with the rest;
+# the server the server case runs as another user writes there too.
+export TMPDIR="$WORK/tmp"
+mkdir -m 1777 "$TMPDIR"
 
 # The processes whose parent is $1, read from /proc (procps may be absent).
 children_of() {
@@ -109,23 +113,61 @@ add_printer() { # NAME MODEL
     "$SYSTEM_URI" "$TESTDIR/create-printer.test" || fail "Create-Printer $1"
 }
 
-# print_with "ATTR lines" PRINTER FILE FORMAT JOB END-STATE [ipptool -d settings...]
-# END-STATE: 9 completed, 8 aborted, 7 canceled. Defaults: 4x6 sheet,
-# stationery, normal, color, one copy. The ATTR lines (';'-separated, may be
-# none) add job attributes.
-print_with() {
-  local attrs=$1
-  shift
-  local test="$WORK/print-with.test"
-  awk -v attrs="$attrs" '{ print } /GROUP job-attributes-tag/ && !done {
+# job_test "ATTR lines" OUT: print-and-wait.test with the ATTR lines
+# (';'-separated, may be none) added to its job attributes.
+job_test() {
+  awk -v attrs="$1" '{ print } /GROUP job-attributes-tag/ && !done {
       n = split(attrs, a, ";"); for (i = 1; i <= n; i++) print "  " a[i]; done = 1 }' \
-    "$TESTDIR/print-and-wait.test" >"$test"
+    "$TESTDIR/print-and-wait.test" >"$2"
+}
+
+# What print_with sends unless told otherwise: a 4x6 sheet, stationery,
+# normal, color, one copy.
+JOB_SETTINGS=(-d media-width=10160 -d media-length=15240 -d media-type=stationery
+  -d print-quality=4 -d print-color-mode=color -d copies=1 -d quality-code=auto
+  -d four-planes=false)
+
+# print_with "ATTR lines" PRINTER FILE FORMAT JOB END-STATE [ipptool -d settings...]
+# END-STATE: 9 completed, 8 aborted, 7 canceled.
+print_with() {
+  local test="$WORK/print-with.test"
+  job_test "$1" "$test"
+  shift
   local printer=$1 file=$2 format=$3 job=$4 end=$5
   shift 5
-  ipp -d media-width=10160 -d media-length=15240 -d media-type=stationery -d print-quality=4 \
-    -d print-color-mode=color -d copies=1 -d quality-code=auto -d four-planes=false \
-    "$@" -d doc-format="$format" -d job-name="$job" -d end-state="$end" -f "$file" \
-    "ipp://127.0.0.1:$PORT/ipp/print/$printer" "$test"
+  ipp "${JOB_SETTINGS[@]}" "$@" -d doc-format="$format" -d job-name="$job" -d end-state="$end" \
+    -f "$file" "ipp://127.0.0.1:$PORT/ipp/print/$printer" "$test"
+}
+
+# queue_with "ATTR lines" PRINTER FILE FORMAT JOB [settings...]: sends the
+# job as print_with does, without waiting for it: it must be answered at
+# once, pending. Its id goes to QUEUED_ID.
+queue_with() {
+  local test="$WORK/queue-with.test"
+  job_test "$1" "$WORK/queue-with-all.test"
+  shift
+  awk '/^}/ { print "  EXPECT job-state WITH-VALUE 3"; print "  DISPLAY job-id"; print; exit }
+    { print }' "$WORK/queue-with-all.test" >"$test"
+  local printer=$1 file=$2 format=$3 job=$4
+  shift 4
+  QUEUED_ID=""
+  ipp "${JOB_SETTINGS[@]}" "$@" -d doc-format="$format" -d job-name="$job" -f "$file" \
+    "ipp://127.0.0.1:$PORT/ipp/print/$printer" "$test" || return 1
+  QUEUED_ID=$(sed -n 's/.*job-id (integer) = //p' "$WORK/last-ipptool.txt" | tail -1)
+}
+
+# wait_for_end PRINTER ID: polls (bounded, 3 minutes) until the job has
+# ended; its state, message and reasons are then in last-ipptool.txt.
+wait_for_end() {
+  local state=""
+  for _ in $(seq 1800); do
+    ipptool -t -d wanted-job="$2" "ipp://127.0.0.1:$PORT/ipp/print/$1" "$TESTDIR/job-state.test" \
+      >"$WORK/last-ipptool.txt" 2>&1
+    state=$(job_state)
+    [[ "$state" =~ ^(completed|aborted|canceled)$ ]] && return 0
+    sleep 0.1
+  done
+  return 1
 }
 
 print() { print_with "" "$@"; }
@@ -143,6 +185,9 @@ http_get() {
 
 job_message() { sed -n 's/.*job-state-message (textWithoutLanguage) = //p' "$WORK/last-ipptool.txt"; }
 job_reasons() { sed -n 's/.*job-state-reasons (.*) = //p' "$WORK/last-ipptool.txt"; }
+# The server's log, its part PAPPL has rotated away (app.log.O) first.
+server_log() { cat "$WORK/app.log.O" "$WORK/app.log" 2>/dev/null; }
+job_state() { sed -n 's/.*job-state (enum) = //p' "$WORK/last-ipptool.txt"; }
 
 # check_stream FILE INKS PAGES inspect-options...: a sound stream of PAGES
 # pages whose job prints with INKS.
@@ -483,10 +528,7 @@ case_everywhere() {
   #  - overrides-supported: PAPPL has no per-page overrides;
   #  - printer-uri-supported / uri-security-supported counts: PAPPL lists
   #    tls but no ipps URI when the host name is "localhost";
-  #  - job-state-reasons: PAPPL's Print-Job response for a held job has none;
-  #  - Create-Job answered server-error-busy while the previous test's job
-  #    still prints: the application allows one active job per printer, the
-  #    way round PAPPL 1.3.1 starting two jobs at once (main.cpp).
+  #  - job-state-reasons: PAPPL's Print-Job response for a held job has none.
   local known='^(PWG 5100.14 section 5.1/5.2 - Required Operations and Attributes\|EXPECTED: (overrides-supported)|RFC 8011 section 4.2.5: Get-Printer-Attributes Operation \(default\)\|EXPECTED: (printer-uri-supported \(1 values\) SAME-COUNT-AS uri-security-supported \(2 values\)|uri-security-supported \(2 values\) SAME-COUNT-AS uri-authentication-supported \(1 values\))|Print-Job with job-hold-until\|EXPECTED: job-state-reasons)$'
   local failures unexpected
   failures=$(echo "$out" | awk '
@@ -496,13 +538,7 @@ case_everywhere() {
       if (line !~ /^status-code = successful/) print name "|" line
     }
     /^ipptool: / { print "ipptool|" $0 }')
-  local busy
-  busy=$(echo "$failures" | grep '|status-code = server-error-busy' | cut -d'|' -f1 | sort -u |
-    grep -E '^(RFC 8011 section 4.2.4: |Send-Document missing last-document: )Create-Job Operation$')
-  unexpected=$(echo "$failures" | grep -v '^$' | grep -Ev "$known" |
-    while IFS= read -r line; do
-      grep -qxF "${line%%|*}" <<<"$busy" || echo "$line"
-    done)
+  unexpected=$(echo "$failures" | grep -v '^$' | grep -Ev "$known")
   if [ -n "$unexpected" ] || ! grep -q "^Summary" <<<"$out"; then
     fail "ipp-everywhere.test failures beyond the known ones:"
     echo "$unexpected" | head -30
@@ -519,37 +555,76 @@ case_everywhere() {
   if ! kill -0 "$SERVER_PID" 2>/dev/null; then fail "the server did not survive the suite"; fi
 }
 
+# Clients at once on one printer: ten ipptool clients and two lp clients
+# send PDF, PNG, JPEG, PWG and Apple raster together. None may be told
+# server-error-busy (print-and-wait.test counts it as a failure), every job
+# completes with a sound stream of its own pages, and the server's log
+# shows the printer's jobs strictly one after another: each job's start is
+# followed by its end before the next job starts, which two jobs writing
+# the one device at once (or one job started twice) would break.
 case_concurrent() {
   make_documents
   add_printer p410 410
-  # Ten clients at once on loopback; a client told server-error-busy tries
-  # again, up to 50 times 0.2 s apart.
-  local pids=()
+  local docs=("pic.png image/png 1" "pic.jpg image/jpeg 1" "doc.pdf application/pdf 3"
+    "color.pwg image/pwg-raster 2" "color.urf image/urf 2")
+  local pids=() i file format pages out
+  job_test "" "$WORK/client.test"
   for i in $(seq 10); do
+    read -r file format pages <<<"${docs[$(((i - 1) % 5))]}"
     (
-      for _ in $(seq 50); do
-        out=$(ipptool -t -d media-width=10160 -d media-length=15240 -d media-type=stationery \
-          -d print-quality=4 -d print-color-mode=color -d copies=1 -d quality-code=auto \
-          -d four-planes=false -d doc-format=image/png -d "job-name=client$i" -d end-state=9 \
-          -f "$WORK/pic.png" "ipp://127.0.0.1:$PORT/ipp/print/p410" "$TESTDIR/print-and-wait.test" 2>&1)
-        if grep -Eq "^Summary: 3 tests, 3 passed" <<<"$out"; then exit 0; fi
-        if ! grep -q "server-error-busy" <<<"$out"; then echo "$out" | tail -8; exit 1; fi
-        sleep 0.2
-      done
-      exit 2
+      out=$(ipptool -T "$IPP_REQUEST_SECONDS" -t "${JOB_SETTINGS[@]}" -d doc-format="$format" \
+        -d job-name="client$i" -d end-state=9 -f "$WORK/$file" \
+        "ipp://127.0.0.1:$PORT/ipp/print/p410" "$WORK/client.test" 2>&1)
+      grep -Eq "^Summary: 3 tests, 3 passed" <<<"$out" && echo ok || echo "$out" | tail -12
     ) >"$WORK/client$i.log" 2>&1 &
+    pids+=($!)
+  done
+  # lp sends no document-format: PAPPL tells the document by its first bytes.
+  local lp_files=(doc.pdf color.pwg)
+  for i in 1 2; do
+    timeout 120 lp -h "127.0.0.1:$PORT" -d p410 -t "lp$i" "$WORK/${lp_files[$((i - 1))]}" \
+      >"$WORK/lp$i.log" 2>&1 &
     pids+=($!)
   done
   local done=0
   for i in $(seq 10); do
-    if wait "${pids[$((i - 1))]}"; then
+    read -r file format pages <<<"${docs[$(((i - 1) % 5))]}"
+    if wait "${pids[$((i - 1))]}" && [ "$(cat "$WORK/client$i.log")" = ok ]; then
       done=$((done + 1))
-      check_stream "$WORK/out/p410/client$i.prn" CMYK 1 --model 410 --media 0 --quality 10
+      check_stream "$WORK/out/p410/client$i.prn" CMYK "$pages" --model 410 --media 0 --quality 10
     else
-      fail "client $i: $(tail -3 "$WORK/client$i.log")"
+      fail "client $i ($file): $(tail -5 "$WORK/client$i.log")"
     fi
   done
-  [ "$done" -eq 10 ] && pass "ten clients at once: all ten jobs printed"
+  local lp_pages=(3 2) id
+  for i in 1 2; do
+    if wait "${pids[$((9 + i))]}" && id=$(sed -n 's/^request id is p410-\([0-9]*\).*/\1/p' "$WORK/lp$i.log") &&
+      [ -n "$id" ] && wait_for_end p410 "$id" && [ "$(job_state)" = completed ]; then
+      done=$((done + 1))
+      check_stream "$WORK/out/p410/lp$i.prn" CMYK "${lp_pages[$((i - 1))]}" --model 410 --media 0 --quality 10
+    else
+      fail "lp client $i: $(cat "$WORK/lp$i.log") $(job_state) $(job_message)"
+    fi
+  done
+  [ "$done" -eq 12 ] && pass "twelve clients at once: all twelve jobs printed"
+  if grep -l "server-error-busy" "$WORK"/client*.log "$WORK"/lp*.log 2>/dev/null | grep -q .; then
+    fail "a client was told server-error-busy"
+  fi
+  local order
+  order=$(server_log | awk '
+    match($0, /\[Job [0-9]+\] /) { id = substr($0, RSTART + 5, RLENGTH - 7) }
+    / Starting print job\.$/ {
+      if (open != "") print "job " id " started while job " open " printed"
+      open = id; started++ }
+    / (Completed|Aborted|Canceled), job-impressions-completed=/ {
+      if (open != id) print "job " id " ended while job " (open == "" ? "none" : open) " printed"
+      open = ""; ended++ }
+    END { print started " started, " ended " ended" }')
+  if [ "$order" = "12 started, 12 ended" ]; then
+    pass "the printer printed its jobs one at a time: $order"
+  else
+    fail "the printer's jobs overlapped: $(head -5 <<<"$order")"
+  fi
 }
 
 # What orientation-requested, print-scaling and page-ranges print, decoded
@@ -753,14 +828,15 @@ case_server() {
   else
     fail "devices: $out"
   fi
-  # drivers lists the drivers and creates nothing (no folder, no listener).
-  local empty="$WORK/drivers-state"
-  mkdir -p "$empty"
-  if out=$(SNAP_COMMON="$empty" cli drivers 2>&1) &&
-    [ "$(grep -c '^inkband_41[0-3] ' <<<"$out")" = 4 ] && [ -z "$(ls -A "$empty")" ]; then
+  # drivers lists the drivers and creates nothing (no folder, no listener),
+  # in the state folder or the temporary one.
+  local empty="$WORK/drivers-state" temporary="$WORK/drivers-tmp"
+  mkdir -p "$empty" "$temporary"
+  if out=$(SNAP_COMMON="$empty" TMPDIR="$temporary" cli drivers 2>&1) &&
+    [ "$(grep -c '^inkband_41[0-3] ' <<<"$out")" = 4 ] && [ -z "$(ls -A "$empty" "$temporary" | grep -v ':$' | grep .)" ]; then
     pass "drivers lists the four drivers and creates nothing"
   else
-    fail "drivers: '$out', created: $(ls -A "$empty")"
+    fail "drivers: '$out', created: $(ls -A "$empty" "$temporary")"
   fi
   # Command lines PAPPL would run without doing what they say; EXIT ARGS.
   local expect args got
@@ -801,7 +877,8 @@ LINES
 
 # Jobs that wait do not block the printer: a held job and a Create-Job
 # without a document stay, and the next jobs are answered at once and print,
-# lp through CUPS's addressing too. The document-less job ends after the
+# lp through CUPS's addressing too; raster documents queued behind a paused
+# printer print as they do streamed. The document-less job ends after the
 # 60 s multiple-operation-time-out.
 case_queue() {
   make_documents
@@ -810,9 +887,6 @@ case_queue() {
   ipp -f "$WORK/pic.png" "$uri" "$TESTDIR/hold-and-create.test" || fail "the held jobs were refused"
   local waiting
   waiting=$(sed -n 's/.*job-id (integer) = //p' "$WORK/last-ipptool.txt" | tail -1)
-  # The active-job limit follows the waiting jobs within a second once the
-  # document-less one has waited five.
-  sleep 6.5
   local n
   for n in 1 2; do
     if ipp -d doc-format=image/png -d job-name="after$n" -f "$WORK/pic.png" "$uri" \
@@ -826,25 +900,19 @@ case_queue() {
   if out=$(timeout 60 lp -h "127.0.0.1:$PORT" -d p410 -t lp-job "$WORK/doc.pdf" 2>&1); then
     local id=${out#request id is p410-}
     id=${id%% *}
-    local state=""
-    for _ in $(seq 600); do
-      ipptool -t -d wanted-job="$id" "$uri" "$TESTDIR/job-state.test" >"$WORK/last-ipptool.txt" 2>&1
-      state=$(sed -n 's/.*job-state (enum) = //p' "$WORK/last-ipptool.txt")
-      [[ "$state" =~ ^(completed|aborted|canceled)$ ]] && break
-      sleep 0.1
-    done
-    if [ "$state" = completed ]; then
+    if wait_for_end p410 "$id" && [ "$(job_state)" = completed ]; then
       check_stream "$WORK/out/p410/lp-job.prn" CMYK 3 --model 410 --media 0 --quality 10
     else
-      fail "lp -h: job $id is $state: $(job_message)"
+      fail "lp -h: job $id is $(job_state): $(job_message)"
     fi
   else
     fail "lp -h: $out"
   fi
+  queued_raster_prints_as_streamed
   local state=""
   for _ in $(seq 80); do
     ipptool -t -d wanted-job="$waiting" "$uri" "$TESTDIR/job-state.test" >"$WORK/last-ipptool.txt" 2>&1
-    state=$(sed -n 's/.*job-state (enum) = //p' "$WORK/last-ipptool.txt")
+    state=$(job_state)
     [ "$state" = canceled ] && break
     sleep 1
   done
@@ -872,6 +940,90 @@ link_namespaces() {
     fail "cannot set up the namespaces' link"
     return 1
   }
+}
+
+# PAPPL prints a PWG or Apple raster document while it arrives; one that
+# must wait (the printer busy or paused) is spooled and printed from the
+# spool. Each document of the table prints on the free printer first, then
+# is sent again to the paused printer, which must answer at once, the job
+# pending; on Resume-Printer the queued jobs print in the order they came,
+# each stream byte for byte its twin's, each job ending as its twin did.
+queued_raster_prints_as_streamed() {
+  "$WRITE_PWG" "$WORK/two.pwg" 2 sgray na_index-4x6_4x6in 600
+  "$WRITE_PWG" "$WORK/one.pwg" 1 sgray na_index-4x6_4x6in 600
+  head -c "$(stat -c %s "$WORK/one.pwg")" "$WORK/two.pwg" >"$WORK/cut-between.pwg"
+  "$WRITE_PWG" "$WORK/grey16.pwg" 1 sgray_16 na_index-4x6_4x6in 600
+  "$WRITE_PWG" "$WORK/boxes.pwg" 4 sgray na_index-4x6_4x6in 600 boxes
+  head -c 3000 /dev/urandom >"$WORK/noise.bin"
+  # name file format end-state attributes (_ for a space) settings
+  local rows
+  rows=$(
+    cat <<'ROWS'
+colour color.pwg image/pwg-raster 9 - copies=2
+apple color.urf image/urf 9 - print-color-mode=monochrome
+ranges boxes.pwg image/pwg-raster 9 ATTR_rangeOfInteger_page-ranges_2-3
+cut cut-between.pwg image/pwg-raster 8 -
+deep grey16.pwg image/pwg-raster 8 -
+noise noise.bin image/pwg-raster 8 -
+ROWS
+  )
+  local name file format end attrs settings args s
+  local -A streamed_end=()
+  while read -r name file format end attrs settings; do
+    [ "$attrs" = - ] && attrs=""
+    args=()
+    for s in $settings; do args+=(-d "$s"); done
+    if print_with "${attrs//_/ }" p410 "$WORK/$file" "$format" "$name-streamed" "$end" "${args[@]}"; then
+      streamed_end[$name]="$(job_state)|$(job_message)|$(job_reasons)"
+    else
+      fail "raster $name on the free printer did not end as expected: $(job_state) $(job_message)"
+    fi
+  done <<<"$rows"
+  local uri="ipp://127.0.0.1:$PORT/ipp/print/p410"
+  ipp -d operation=Pause-Printer "$uri" "$TESTDIR/pause-printer.test" || fail "Pause-Printer"
+  local ids=()
+  local -A name_of=()
+  while read -r name file format end attrs settings; do
+    [ "$attrs" = - ] && attrs=""
+    args=()
+    for s in $settings; do args+=(-d "$s"); done
+    if queue_with "${attrs//_/ }" p410 "$WORK/$file" "$format" "$name-queued" "${args[@]}"; then
+      ids+=("$QUEUED_ID")
+      name_of[$QUEUED_ID]=$name
+    else
+      fail "raster $name sent to the paused printer was not queued at once"
+    fi
+  done <<<"$rows"
+  ipp -d operation=Resume-Printer "$uri" "$TESTDIR/pause-printer.test" || fail "Resume-Printer"
+  local id ended
+  for id in "${ids[@]}"; do
+    name=${name_of[$id]}
+    if ! wait_for_end p410 "$id"; then
+      fail "queued raster $name (job $id) did not end"
+      continue
+    fi
+    ended="$(job_state)|$(job_message)|$(job_reasons)"
+    local streamed="$WORK/out/p410/$name-streamed.prn" queued="$WORK/out/p410/$name-queued.prn"
+    if [ "$ended" != "${streamed_end[$name]:-}" ]; then
+      fail "queued raster $name ended '$ended', streamed '${streamed_end[$name]:-}'"
+    elif [ -e "$streamed" ] && ! cmp -s "$streamed" "$queued" ||
+      { [ ! -e "$streamed" ] && [ -e "$queued" ]; }; then
+      fail "queued raster $name: its stream differs from the streamed one's"
+    else
+      pass "queued raster $name printed as streamed: ${ended%%|*}, $(stat -c %s "$queued" 2>/dev/null || echo 0) bytes"
+    fi
+  done
+  local started
+  started=$(server_log | sed -n 's/.*\[Job \([0-9]*\)\] Starting print job\./\1/p' |
+    grep -xF -f <(printf '%s\n' "${ids[@]}") | tr '\n' ' ')
+  if [ "$started" = "${ids[*]} " ]; then
+    pass "the queued jobs printed in the order they came: $started"
+  else
+    fail "the queued jobs $(echo "${ids[@]}") printed in the order $started"
+  fi
+  local spooled
+  spooled=$(server_log | grep -c "spooled to wait its turn")
+  [ "$spooled" -ge "${#ids[@]}" ] || fail "only $spooled of the ${#ids[@]} queued raster documents were spooled"
 }
 
 # Beyond loopback the server is closed to anyone without credentials. It
@@ -1199,10 +1351,11 @@ TYPED
   fi
 }
 
-# kill -9 while a job prints, then start again: the interrupted job ends
-# rather than coming back as printing for ever (which blocked the printer),
-# a held job is still there, no stale document stays in the spool, and the
-# next job prints.
+# kill -9 while a job prints and another waits its turn, then start again:
+# the interrupted job ends aborted rather than coming back as printing for
+# ever (which blocked the printer), the waiting job prints with no other job
+# to set it off, a held job is still there, no stale document stays in the
+# spool, and the next job prints.
 case_recovery() {
   make_documents
   add_printer p410 410
@@ -1210,9 +1363,6 @@ case_recovery() {
   ipp -f "$WORK/pic.png" "$uri" "$TESTDIR/hold-and-create.test" >/dev/null ||
     fail "the held jobs were refused"
   local held=$(($(sed -n 's/.*job-id (integer) = //p' "$WORK/last-ipptool.txt" | tail -1) - 1))
-  # The held jobs stop counting against the printer (queue case), and the
-  # state file, which PAPPL writes a moment after a change, holds them.
-  sleep 6.5
   cat >"$WORK/long.ps" <<'PS'
 %!PS
 1 1 20 { pop 0.2 0.6 0.9 setrgbcolor 36 36 540 720 rectfill showpage } for
@@ -1226,25 +1376,39 @@ PS
     [ -s "$WORK/out/p410/long.prn" ] && break
     sleep 0.1
   done
+  queue_with "" p410 "$WORK/pic.png" image/png queued || fail "the job behind the long one was not queued"
+  # The state file, which PAPPL writes a moment after a change, holds the
+  # long job printing and the other pending.
+  local state="$WORK/inkband-printer-app.state" saved=""
+  for _ in $(seq 100); do
+    grep 'name="long"' "$state" 2>/dev/null | grep -q 'state="5"' &&
+      grep 'name="queued"' "$state" | grep -q 'state="3"' && saved=yes && break
+    sleep 0.1
+  done
+  [ -n "$saved" ] || fail "the state file never held the long job printing and the next one pending"
   kill -KILL "$SERVER_PID"
   wait "$SERVER_PID" 2>/dev/null
   wait "$client" 2>/dev/null
   [ -s "$WORK/out/p410/long.prn" ] || fail "the long job had not started printing"
+  rm -f "$WORK/out/p410/queued.prn"
   start_server
   uri="ipp://127.0.0.1:$PORT/ipp/print/p410"
-  # The interrupted job ends: aborted when the state saw it printing, or
-  # printed again from the start when the state still had it pending. It must not stay "processing" with nothing
-  # printing it.
+  # The interrupted job ends aborted; the waiting one prints.
   local jobs=""
   for _ in $(seq 600); do
     jobs=$(ipptool -c "$uri" "$TESTDIR/find-job.test" 2>&1)
-    grep -Eq '^[0-9]+,long,(pending|processing)' <<<"$jobs" || break
+    grep -Eq '^[0-9]+,(long|queued),(pending|processing)' <<<"$jobs" || break
     sleep 0.3
   done
-  if grep -q '^job-id,' <<<"$jobs" && ! grep -Eq '^[0-9]+,long,(pending|processing)' <<<"$jobs"; then
-    pass "the interrupted job ended: $(grep ',long,' <<<"$jobs" | cut -d, -f3 | grep . || echo "not kept (the state had not saved it)")"
+  if grep -q '^[0-9]*,long,aborted,' <<<"$jobs"; then
+    pass "the interrupted job ended aborted"
   else
-    fail "the interrupted job did not end: $jobs"
+    fail "the interrupted job did not end aborted: $jobs"
+  fi
+  if grep -q '^[0-9]*,queued,completed,' <<<"$jobs"; then
+    check_stream "$WORK/out/p410/queued.prn" CMYK 1 --model 410 --media 0 --quality 10
+  else
+    fail "the job waiting at the crash did not print: $jobs"
   fi
   if grep -q "^[0-9]*,held,pending-held," <<<"$jobs"; then
     pass "the held job $held is still held"
