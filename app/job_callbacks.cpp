@@ -190,6 +190,18 @@ bool EndRasterJob(pappl_job_t* job, pappl_pr_options_t* options, bool stopped) {
   std::unique_ptr<RasterJob> raster(JobOf(job));
   papplJobSetData(job, nullptr);
   if (!raster) return false;
+  // PAPPL refuses a page header it cannot hand on (papplJobIsCanceled
+  // true, document-format-error, no message) and still ends the job. (Not
+  // in PAPPL's job-completed event: PAPPL holds the job's lock there, which
+  // setting the message takes again.)
+  const char* message = papplJobGetMessage(job);
+  if (stopped && IsStreamedRaster(job) &&
+      (papplJobGetReasons(job) & PAPPL_JREASON_DOCUMENT_FORMAT_ERROR) != 0 &&
+      (message == nullptr || *message == '\0') && raster->error().empty()) {
+    papplJobSetMessage(job, "%s",
+                       "a page of the raster is of a type the printer does not take: send 8-bit "
+                       "grey or sRGB (PWG raster sgray_8 or srgb_8, Apple raster W8 or SRGB24)");
+  }
   const bool replay = !stopped && IsStreamedRaster(job);
   // A stream cut between two pages ends like a whole one; the page count
   // its first header announced tells.
@@ -210,23 +222,6 @@ bool EndRasterJob(pappl_job_t* job, pappl_pr_options_t* options, bool stopped) {
     papplJobSetImpressionsCompleted(job, raster->pagesPrinted() * (copies - 1));
   }
   return ok;
-}
-
-void ExplainRefusedRaster(pappl_system_t* system, pappl_printer_t* printer, pappl_job_t* job,
-                          pappl_event_t event, void* data) {
-  (void)system;
-  (void)printer;
-  (void)data;
-  if (job == nullptr || (event & PAPPL_EVENT_JOB_COMPLETED) == 0 || !IsStreamedRaster(job) ||
-      papplJobGetState(job) != IPP_JSTATE_ABORTED ||
-      (papplJobGetReasons(job) & PAPPL_JREASON_DOCUMENT_FORMAT_ERROR) == 0) {
-    return;
-  }
-  const char* message = papplJobGetMessage(job);
-  if (message != nullptr && *message != '\0') return;
-  papplJobSetMessage(job, "%s",
-                     "a page of the raster is of a type the printer does not take: send 8-bit "
-                     "grey or sRGB (PWG raster sgray_8 or srgb_8, Apple raster W8 or SRGB24)");
 }
 
 bool PrintRawStream(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {

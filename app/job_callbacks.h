@@ -29,7 +29,9 @@ bool WriteLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
 bool EndPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned page);
 bool EndJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
 // EndJob for a job that stopped (cancelled, or a page failed: no copies are
-// replayed, nothing more is checked) or not.
+// replayed, nothing more is checked) or not. A raster job whose page PAPPL
+// refused before the driver saw it (16-bit, say) gets a message saying so
+// here, instead of a bare "Job aborted.".
 bool EndRasterJob(pappl_job_t* job, pappl_pr_options_t* options, bool stopped);
 // Raw jobs in the printer's own command stream (kStreamFormat) go to the
 // device unchanged.
@@ -61,12 +63,6 @@ inline constexpr const char* kHalftoneThreadsOption = "halftone-threads";
 // with the document's spool path, should the message hold it, replaced by
 // "the document" (readers of the message know no spool).
 void ReportJobError(pappl_job_t* job, const std::string& message, pappl_jreason_t reason);
-
-// papplSystemSetEventCallback callback: a streamed raster job that PAPPL
-// aborted for a page of a type it cannot hand on (16-bit, say) before the
-// driver saw it gets a message saying so, instead of a bare "Job aborted.".
-void ExplainRefusedRaster(pappl_system_t* system, pappl_printer_t* printer, pappl_job_t* job,
-                          pappl_event_t event, void* data);
 
 // The message with every occurrence of path replaced by "the document".
 std::string WithoutSpoolPath(std::string message, const char* path);

@@ -100,6 +100,18 @@ void RespondWithJob(pappl_client_t* client, pappl_job_t* job) {
   }
 }
 
+// A document the spool could not take (the disk full, say): the client is
+// told, and the job ends (cancelled, aborted by the system: PAPPL 1.3.1 has
+// no public way to abort a job that is not printing).
+void EndUnspooled(pappl_client_t* client, pappl_job_t* job, int error) {
+  _papplClientFlushDocumentData(client);
+  papplClientRespondIPP(client, IPP_STATUS_ERROR_INTERNAL, "Unable to write print file: %s",
+                        std::strerror(error));
+  papplJobSetMessage(job, "the document could not be spooled: %s", std::strerror(error));
+  papplJobSetReasons(job, PAPPL_JREASON_ABORTED_BY_SYSTEM, PAPPL_JREASON_NONE);
+  papplJobCancel(job);
+}
+
 // Receives a raster document into the spool and queues its job, the way
 // PAPPL receives any other format. A document that stops short (its client
 // gone) is queued as far as it came: it prints up to the cut and the job
@@ -108,13 +120,7 @@ void SpoolRaster(pappl_client_t* client, pappl_job_t* job) {
   char filename[1024];
   const int fd = papplJobOpenFile(job, filename, sizeof filename, nullptr, nullptr, "w");
   if (fd < 0) {
-    const int error = errno;
-    _papplClientFlushDocumentData(client);
-    papplClientRespondIPP(client, IPP_STATUS_ERROR_INTERNAL, "Unable to create print file: %s",
-                          std::strerror(error));
-    papplJobSetMessage(job, "the document could not be spooled: %s", std::strerror(error));
-    papplJobSetReasons(job, PAPPL_JREASON_ABORTED_BY_SYSTEM, PAPPL_JREASON_NONE);
-    papplJobCancel(job);
+    EndUnspooled(client, job, errno);
     return;
   }
   http_t* http = papplClientGetHTTP(client);
@@ -132,12 +138,7 @@ void SpoolRaster(pappl_client_t* client, pappl_job_t* job) {
   if (close(fd) != 0 && error == 0) error = errno;
   if (error != 0) {
     unlink(filename);
-    _papplClientFlushDocumentData(client);
-    papplClientRespondIPP(client, IPP_STATUS_ERROR_INTERNAL, "Unable to write print file: %s",
-                          std::strerror(error));
-    papplJobSetMessage(job, "the document could not be spooled: %s", std::strerror(error));
-    papplJobSetReasons(job, PAPPL_JREASON_ABORTED_BY_SYSTEM, PAPPL_JREASON_NONE);
-    papplJobCancel(job);
+    EndUnspooled(client, job, error);
     return;
   }
   papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Received %lu bytes of raster, spooled to wait its turn.",

@@ -152,7 +152,6 @@ pappl_system_t* SystemCallback(int numOptions, cups_option_t* options, void* con
   papplSystemAddMIMEFilter(system, "image/pwg-raster", kStreamFormat, PrintRasterFile, nullptr);
   papplSystemAddMIMEFilter(system, "image/urf", kStreamFormat, PrintRasterFile, nullptr);
   papplSystemSetMIMECallback(system, DocumentFormatOf, nullptr);
-  papplSystemSetEventCallback(system, ExplainRefusedRaster, nullptr);
   SetTestPageFolder(paths.spoolDirectory);
   // PAPPL keeps the pointer for the life of the system.
   static const std::string labels = VendorOptionLabels();

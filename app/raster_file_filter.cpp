@@ -37,7 +37,7 @@ Options OptionsFor(pappl_job_t* job, const cups_page_header2_t& header) {
 }
 
 // A page header PAPPL would refuse for a streamed document: the reason, or
-// none. The event callback (ExplainRefusedRaster) then words the message.
+// none. EndRasterJob then words the message.
 pappl_jreason_t RefusalOf(const cups_page_header2_t& header, pappl_printer_t* printer) {
   if (header.cupsWidth == 0 || header.cupsHeight == 0 ||
       (header.cupsBitsPerColor != 1 && header.cupsBitsPerColor != 8) ||

@@ -139,15 +139,23 @@ print_with() {
     -f "$file" "ipp://127.0.0.1:$PORT/ipp/print/$printer" "$test"
 }
 
+# submit_test "ATTR lines" "EXPECT lines" OUT: print-and-wait.test's
+# Print-Job alone, answered successful-ok, showing the job's id, with the
+# EXPECT lines (';'-separated, may be none) added.
+submit_test() {
+  job_test "$1" "$3.all"
+  awk -v expect="$2" '/^}/ { n = split(expect, e, ";"); for (i = 1; i <= n; i++) print "  " e[i]
+      print "  DISPLAY job-id"; print; exit }
+    { print }' "$3.all" >"$3"
+}
+
 # queue_with "ATTR lines" PRINTER FILE FORMAT JOB [settings...]: sends the
 # job as print_with does, without waiting for it: it must be answered at
 # once, pending. Its id goes to QUEUED_ID.
 queue_with() {
   local test="$WORK/queue-with.test"
-  job_test "$1" "$WORK/queue-with-all.test"
+  submit_test "$1" "EXPECT job-state WITH-VALUE 3" "$test"
   shift
-  awk '/^}/ { print "  EXPECT job-state WITH-VALUE 3"; print "  DISPLAY job-id"; print; exit }
-    { print }' "$WORK/queue-with-all.test" >"$test"
   local printer=$1 file=$2 format=$3 job=$4
   shift 4
   QUEUED_ID=""
@@ -185,7 +193,7 @@ http_get() {
 
 job_message() { sed -n 's/.*job-state-message (textWithoutLanguage) = //p' "$WORK/last-ipptool.txt"; }
 job_reasons() { sed -n 's/.*job-state-reasons (.*) = //p' "$WORK/last-ipptool.txt"; }
-# The server's log, its part PAPPL has rotated away (app.log.O) first.
+# The server's log, the part PAPPL has cut off at 1 MB (app.log.O) first.
 server_log() { cat "$WORK/app.log.O" "$WORK/app.log" 2>/dev/null; }
 job_state() { sed -n 's/.*job-state (enum) = //p' "$WORK/last-ipptool.txt"; }
 
@@ -557,61 +565,84 @@ case_everywhere() {
 
 # Clients at once on one printer: ten ipptool clients and two lp clients
 # send PDF, PNG, JPEG, PWG and Apple raster together. None may be told
-# server-error-busy (print-and-wait.test counts it as a failure), every job
-# completes with a sound stream of its own pages, and the server's log
-# shows the printer's jobs strictly one after another: each job's start is
-# followed by its end before the next job starts, which two jobs writing
-# the one device at once (or one job started twice) would break.
+# server-error-busy, every job completes with a sound stream of its own
+# pages, and the server's log shows the printer's jobs strictly one after
+# another: each job's start is followed by its end before the next job
+# starts, which two jobs writing the one device at once (or one job started
+# twice) would break. (The clients only send; one poll, twice a second,
+# waits for the jobs, which keeps the log short of PAPPL's cut.)
 case_concurrent() {
   make_documents
   add_printer p410 410
   local docs=("pic.png image/png 1" "pic.jpg image/jpeg 1" "doc.pdf application/pdf 3"
     "color.pwg image/pwg-raster 2" "color.urf image/urf 2")
   local pids=() i file format pages out
-  job_test "" "$WORK/client.test"
+  submit_test "" "" "$WORK/client.test"
   for i in $(seq 10); do
     read -r file format pages <<<"${docs[$(((i - 1) % 5))]}"
     (
       out=$(ipptool -T "$IPP_REQUEST_SECONDS" -t "${JOB_SETTINGS[@]}" -d doc-format="$format" \
-        -d job-name="client$i" -d end-state=9 -f "$WORK/$file" \
-        "ipp://127.0.0.1:$PORT/ipp/print/p410" "$WORK/client.test" 2>&1)
-      grep -Eq "^Summary: 3 tests, 3 passed" <<<"$out" && echo ok || echo "$out" | tail -12
+        -d job-name="client$i" -f "$WORK/$file" "ipp://127.0.0.1:$PORT/ipp/print/p410" \
+        "$WORK/client.test" 2>&1)
+      grep -q "\[PASS\]" <<<"$out" && ! grep -q "\[FAIL\]" <<<"$out" && echo ok || echo "$out" | tail -12
     ) >"$WORK/client$i.log" 2>&1 &
     pids+=($!)
   done
   # lp sends no document-format: PAPPL tells the document by its first bytes.
-  local lp_files=(doc.pdf color.pwg)
+  local lp_files=(doc.pdf color.pwg) lp_pages=(3 2)
   for i in 1 2; do
     timeout 120 lp -h "127.0.0.1:$PORT" -d p410 -t "lp$i" "$WORK/${lp_files[$((i - 1))]}" \
       >"$WORK/lp$i.log" 2>&1 &
     pids+=($!)
   done
+  local names=()
+  for i in $(seq 10); do
+    if wait "${pids[$((i - 1))]}" && [ "$(cat "$WORK/client$i.log")" = ok ]; then
+      names+=("client$i")
+    else
+      fail "client $i (${docs[$(((i - 1) % 5))]%% *}) was not answered: $(tail -5 "$WORK/client$i.log")"
+    fi
+  done
+  for i in 1 2; do
+    if wait "${pids[$((9 + i))]}" && grep -q '^request id is p410-[0-9]' "$WORK/lp$i.log"; then
+      names+=("lp$i")
+    else
+      fail "lp client $i: $(cat "$WORK/lp$i.log")"
+    fi
+  done
+  if grep -l "server-error-busy\|Currently printing another job" "$WORK"/client*.log \
+    "$WORK"/lp*.log 2>/dev/null | grep -q .; then
+    fail "a client was told server-error-busy"
+  fi
+  local jobs="" name ended
+  for _ in $(seq 360); do
+    jobs=$(ipptool -c "ipp://127.0.0.1:$PORT/ipp/print/p410" "$TESTDIR/find-job.test" 2>&1)
+    ended=0
+    for name in "${names[@]}"; do
+      grep -Eq "^[0-9]+,$name,(completed|aborted|canceled)," <<<"$jobs" && ended=$((ended + 1))
+    done
+    [ "$ended" -eq "${#names[@]}" ] && break
+    sleep 0.5
+  done
   local done=0
   for i in $(seq 10); do
     read -r file format pages <<<"${docs[$(((i - 1) % 5))]}"
-    if wait "${pids[$((i - 1))]}" && [ "$(cat "$WORK/client$i.log")" = ok ]; then
-      done=$((done + 1))
-      check_stream "$WORK/out/p410/client$i.prn" CMYK "$pages" --model 410 --media 0 --quality 10
-    else
-      fail "client $i ($file): $(tail -5 "$WORK/client$i.log")"
-    fi
+    grep -q "^[0-9]*,client$i,completed," <<<"$jobs" || continue
+    done=$((done + 1))
+    check_stream "$WORK/out/p410/client$i.prn" CMYK "$pages" --model 410 --media 0 --quality 10
   done
-  local lp_pages=(3 2) id
   for i in 1 2; do
-    if wait "${pids[$((9 + i))]}" && id=$(sed -n 's/^request id is p410-\([0-9]*\).*/\1/p' "$WORK/lp$i.log") &&
-      [ -n "$id" ] && wait_for_end p410 "$id" && [ "$(job_state)" = completed ]; then
-      done=$((done + 1))
-      check_stream "$WORK/out/p410/lp$i.prn" CMYK "${lp_pages[$((i - 1))]}" --model 410 --media 0 --quality 10
-    else
-      fail "lp client $i: $(cat "$WORK/lp$i.log") $(job_state) $(job_message)"
-    fi
+    grep -q "^[0-9]*,lp$i,completed," <<<"$jobs" || continue
+    done=$((done + 1))
+    check_stream "$WORK/out/p410/lp$i.prn" CMYK "${lp_pages[$((i - 1))]}" --model 410 --media 0 --quality 10
   done
-  [ "$done" -eq 12 ] && pass "twelve clients at once: all twelve jobs printed"
-  if grep -l "server-error-busy" "$WORK"/client*.log "$WORK"/lp*.log 2>/dev/null | grep -q .; then
-    fail "a client was told server-error-busy"
+  if [ "$done" -eq 12 ]; then
+    pass "twelve clients at once: all twelve jobs printed"
+  else
+    fail "$done of the twelve jobs completed: $(grep -Ev ',completed,' <<<"$jobs")"
   fi
   local order
-  order=$(server_log | awk '
+  order=$(awk '
     match($0, /\[Job [0-9]+\] /) { id = substr($0, RSTART + 5, RLENGTH - 7) }
     / Starting print job\.$/ {
       if (open != "") print "job " id " started while job " open " printed"
@@ -619,7 +650,7 @@ case_concurrent() {
     / (Completed|Aborted|Canceled), job-impressions-completed=/ {
       if (open != id) print "job " id " ended while job " (open == "" ? "none" : open) " printed"
       open = ""; ended++ }
-    END { print started " started, " ended " ended" }')
+    END { print started " started, " ended " ended" }' <(server_log))
   if [ "$order" = "12 started, 12 ended" ]; then
     pass "the printer printed its jobs one at a time: $order"
   else
