@@ -34,21 +34,6 @@ constexpr size_t kMaxRepeat = 128;
 // Lines shorter than this take the scalar run-first encoder whatever the path.
 constexpr size_t kShortLine = 48;
 
-// The encoder works run first. Runs of three or more equal bytes always
-// become repeat units and close any open literal run, so the input splits
-// into such runs (found with wide scans) and the stretches between them,
-// which hold only single bytes and pairs. Inside a stretch every pair of
-// equal neighbours is a pair unit (three equal bytes cannot occur), so a
-// literal run starting at x can be sized with two comparisons:
-//
-//   pair at x + 126  -> the run keeps 126 bytes; the pair opens a new run
-//   pair at x + 127  -> the run keeps 127 bytes; the pair opens a new run
-//   otherwise        -> the run keeps 128 bytes (or what is left of the
-//                       stretch), closed at 128, and the next one is fresh
-//
-// A pair at the very start of a fresh literal run is the repeat unit FF b
-// instead. That is the whole rule set of the byte-at-a-time encoder, so the
-// output is the same, byte for byte.
 // Copies length bytes (1 to 128) in fixed-size pieces, the last one ending
 // with the bytes and overlapping the one before, so that only those bytes
 // are read and written; a copy of a length not known until run time would
@@ -71,6 +56,21 @@ inline void CopyExactly(uint8_t* to, const uint8_t* from, size_t length) noexcep
   }
 }
 
+// The encoder works run first. Runs of three or more equal bytes always
+// become repeat units and close any open literal run, so the input splits
+// into such runs (found with wide scans) and the stretches between them,
+// which hold only single bytes and pairs. Inside a stretch every pair of
+// equal neighbours is a pair unit (three equal bytes cannot occur), so a
+// literal run starting at x can be sized with two comparisons:
+//
+//   pair at x + 126  -> the run keeps 126 bytes; the pair opens a new run
+//   pair at x + 127  -> the run keeps 127 bytes; the pair opens a new run
+//   otherwise        -> the run keeps 128 bytes (or what is left of the
+//                       stretch), closed at 128, and the next one is fresh
+//
+// A pair at the very start of a fresh literal run is the repeat unit FF b
+// instead. That is the whole rule set of the byte-at-a-time encoder, so the
+// output is the same, byte for byte.
 class Writer {
  public:
   explicit Writer(uint8_t* out) noexcept : out_(out), at_(out) {}
@@ -325,8 +325,8 @@ INKBAND_MAPS int EncodeWithMaps(uint8_t* out, const uint8_t* in, size_t n) noexc
 // test per bit, so the coding loop takes run after run with no search and no
 // test on the bytes: the stretch before a run of up to 127 bytes is one
 // literal run (no pair inside it can reach the 126-byte limit), moved with
-// copies that read and write exactly its bytes (masked with AVX-512, two
-// overlapping ones of the widest fitting size with AVX2), its count
+// copies that read and write exactly its bytes (masked with AVX-512,
+// CopyExactly's overlapping pieces with AVX2), its count
 // byte written whatever its length (an empty stretch's is overwritten by
 // the run's); a run of up to 256 bytes is coded by arithmetic. Only rare
 // shapes branch: a pair at the start of a stretch (a repeat unit of two),
@@ -453,44 +453,14 @@ struct MaskedLiterals {
   }
 };
 
-// The same without byte masks: two copies of the widest size that fits,
-// one from each end of the run, which overlap in its middle; only the run's
-// bytes are read and written.
+// The same without byte masks (CopyExactly).
 struct OverlappingLiterals {
-  INKBAND_AVX2_BITS static uint8_t* Short(uint8_t* at, const uint8_t* in, size_t length) noexcept {
+  static uint8_t* Short(uint8_t* at, const uint8_t* in, size_t length) noexcept {
     at[0] = static_cast<uint8_t>(length - 1);
-    uint8_t* const to = at + 1;
-    if (length >= 32) {
-      for (size_t i = 0; i + 32 < length; i += 32) Move32(to + i, in + i);
-      Move32(to + length - 32, in + length - 32);
-    } else if (length >= 16) {
-      Move16(to, in);
-      Move16(to + length - 16, in + length - 16);
-    } else if (length >= 8) {
-      Move8(to, in);
-      Move8(to + length - 8, in + length - 8);
-    } else if (length >= 4) {
-      Move4(to, in);
-      Move4(to + length - 4, in + length - 4);
-    } else if (length != 0) {
-      to[0] = in[0];
-      to[length / 2] = in[length / 2];
-      to[length - 1] = in[length - 1];
-    }
-    return at + length + (length != 0 ? 1 : 0);
+    if (length == 0) return at;
+    CopyExactly(at + 1, in, length);
+    return at + length + 1;
   }
-
- private:
-  INKBAND_AVX2_BITS static void Move32(uint8_t* to, const uint8_t* from) noexcept {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
-  }
-  INKBAND_AVX2_BITS static void Move16(uint8_t* to, const uint8_t* from) noexcept {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-  }
-  static void Move8(uint8_t* to, const uint8_t* from) noexcept { std::memcpy(to, from, 8); }
-  static void Move4(uint8_t* to, const uint8_t* from) noexcept { std::memcpy(to, from, 4); }
 };
 
 // The run-start coding loop over the bounds, with the literal copies of the
