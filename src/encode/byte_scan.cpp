@@ -4,6 +4,7 @@
 
 #include "encode/byte_words.h"
 #include "encode/cpu_features.h"
+#include "encode/neon_target.h"
 
 #ifdef INKBAND_CPU_FEATURES_X86
 #define INKBAND_AVX2_PATH 1
@@ -178,12 +179,15 @@ inline bool UsesAvx2(ScanPath path) noexcept {
 // Both answer no where the vector paths are not built.
 bool CpuHasAvx2() noexcept { return CpuHas(CpuFeature::kAvx2); }
 
-// NEON is part of every AArch64 CPU.
-#if defined(__aarch64__)
-constexpr bool kHasNeon = true;
+// The NEON path exists where PackBits's run maps are built with NEON, and
+// runs where the CPU has it (every AArch64 CPU, some 32-bit ARM ones).
+bool CpuHasNeon() noexcept {
+#ifdef INKBAND_NEON_CODE
+  return CpuHas(CpuFeature::kNeon);
 #else
-constexpr bool kHasNeon = false;
+  return false;
 #endif
+}
 
 bool CpuHasAvx512() noexcept {
   return CpuHasAll(CpuFeature::kAvx2, CpuFeature::kAvx512f, CpuFeature::kAvx512bw,
@@ -201,13 +205,13 @@ bool ScanPathAvailable(ScanPath path) noexcept {
     case ScanPath::kAvx512:
       return CpuHasAvx512();
     case ScanPath::kNeon:
-      return kHasNeon;
+      return CpuHasNeon();
   }
   return false;
 }
 
 ScanPath BestScanPath() noexcept {
-  if (kHasNeon) return ScanPath::kNeon;
+  if (CpuHasNeon()) return ScanPath::kNeon;
   if (CpuHasAvx512()) return ScanPath::kAvx512;
   return CpuHasAvx2() ? ScanPath::kAvx2 : ScanPath::kPortable;
 }

@@ -3,7 +3,7 @@
 // the bytes of the range it is given, whatever its width: 8 bytes at a time
 // portably, 32 at a time with AVX2 on x86-64 CPUs that have it. The same
 // path names choose the vector code of the dot packers and of PackBits
-// (NEON on AArch64: PackBits only).
+// (NEON on ARM: PackBits and the packers only).
 #pragma once
 
 #include <cstddef>
@@ -16,8 +16,9 @@ enum class ScanPath : uint8_t {
   kAvx2,      // 256-bit vectors; only where ScanPathAvailable says so
   kAvx512,    // 512-bit vectors with byte masks and byte permutes (AVX-512 F,
               // BW, VL, VBMI and BMI2); the scans here take their AVX2 code
-  kNeon,      // 128-bit NEON vectors, every AArch64 CPU: PackBits's run maps;
-              // the scans here and the dot packers take their portable code
+  kNeon,      // 128-bit NEON vectors (every AArch64 CPU, 32-bit ARM CPUs
+              // that have them): PackBits's run maps and the dot packers;
+              // the scans here take their portable code
 };
 
 // Whether this build and this CPU can run the path.

@@ -1,10 +1,12 @@
 #include "encode/dot_pack.h"
 
 #include <array>
+#include <type_traits>
 
 #include "encode/byte_scan.h"
 #include "encode/byte_words.h"
 #include "encode/dot_code_tables.h"
+#include "encode/dot_pack_neon.h"
 
 #if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
 #define INKBAND_AVX512_PACKER 1
@@ -406,6 +408,19 @@ int PackSpan(ScanPath path, uint8_t* out, const uint8_t* in, int16_t count, cons
     for (; g + 16 <= plainEnd; g += 16) {
       PrefetchAhead(in + 3 * g - r, kPrefetchDistance);
       Code::SixteenGroups(out + written, in + 3 * g - r);
+      written += 32;
+    }
+  }
+#endif
+#ifdef INKBAND_NEON_CODE
+  // 16 groups per step; the rest of the plain groups go on below.
+  if (path == ScanPath::kNeon) {
+    for (; g + 16 <= plainEnd; g += 16) {
+      if constexpr (std::is_same_v<Code, FiveLevel>) {
+        neon_pack::FiveLevelGroups(out + written, in + 3 * g - r);
+      } else {
+        neon_pack::SixLevelGroups(out + written, in + 3 * g - r);
+      }
       written += 32;
     }
   }

@@ -25,7 +25,7 @@ int PackSixLevel(uint8_t* out, const uint8_t* in, int16_t count, const OutputCon
 
 // The same with the vector path chosen by the caller (the two above take the
 // fastest one the CPU has), for tests and benchmarks: kAvx512 codes 32
-// groups per step, kAvx2 16; the other paths, and both for the groups left
+// groups per step, kAvx2 and kNeon 16; the other paths, and these for the groups left
 // over, code one or two groups per step from tables of whole code bytes.
 int PackFiveLevelOn(ScanPath path, uint8_t* out, const uint8_t* in, int16_t count,
                     const uint8_t* edges, int16_t offset) noexcept;

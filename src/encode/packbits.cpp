@@ -6,6 +6,7 @@
 #include "encode/byte_scan.h"
 #include "encode/byte_words.h"
 #include "encode/cpu_features.h"
+#include "encode/neon_neighbours.h"
 
 #if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
 #define INKBAND_AVX2_ENCODER 1
@@ -16,14 +17,13 @@
 #include <immintrin.h>
 #endif
 // The run-map encoder is built with the vector compare its maps need: AVX2
-// on x86-64, NEON (always present) on AArch64.
+// on x86-64, NEON on ARM.
 #if defined(INKBAND_AVX2_ENCODER)
 #define INKBAND_MAPPED_ENCODER 1
 #define INKBAND_MAPS INKBAND_AVX2
-#elif defined(__aarch64__) && (defined(__GNUC__) || defined(__clang__))
+#elif defined(INKBAND_NEON_CODE)
 #define INKBAND_MAPPED_ENCODER 1
-#define INKBAND_MAPS
-#include <arm_neon.h>
+#define INKBAND_MAPS INKBAND_NEON
 #endif
 
 namespace inkband {
@@ -270,22 +270,7 @@ class RunMaps {
 #ifdef INKBAND_AVX2_ENCODER
   INKBAND_AVX2 static uint64_t SameBits(const uint8_t* p) noexcept { return SameBitsAvx2(p); }
 #else
-  // Sixteen compares at a time; each lane's result keeps its own bit of a
-  // byte (1, 2, 4, ... 128 in each half), and the halves' sums are the bits.
-  static uint64_t SameBits(const uint8_t* p) noexcept {
-    static constexpr uint8_t kLaneBits[16] = {1, 2, 4, 8, 16, 32, 64, 128,
-                                              1, 2, 4, 8, 16, 32, 64, 128};
-    const uint8x16_t lane = vld1q_u8(kLaneBits);
-    uint64_t bits = 0;
-    for (size_t q = 0; q < 4; ++q) {
-      const uint8x16_t same =
-          vandq_u8(vceqq_u8(vld1q_u8(p + 16 * q), vld1q_u8(p + 16 * q + 1)), lane);
-      const uint64_t low = vaddv_u8(vget_low_u8(same));
-      const uint64_t high = vaddv_u8(vget_high_u8(same));
-      bits |= (low | high << 8) << (16 * q);
-    }
-    return bits;
-  }
+  INKBAND_NEON static uint64_t SameBits(const uint8_t* p) noexcept { return NeonSameBits(p); }
 #endif
 
   size_t n_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -169,6 +170,19 @@ TEST(PackBitsZeroRun, CodesNothingForCountsBelowOne) {
     EXPECT_EQ(PackBitsZeroRun(out, n), 0) << "n = " << n;
     EXPECT_EQ(out[0], 0xEE);
   }
+}
+
+// Where the runner knows whether the CPU has NEON (the ARM suites say so in
+// INKBAND_EXPECT_NEON; the 32-bit ARM one also runs this program on an
+// emulated CPU without NEON), the library's choice must follow the CPU: a
+// NEON path reported on a CPU without it would crash the printer, and a
+// missing one would leave it on the slower encoder.
+TEST(PackBitsPaths, NeonExactlyWhereTheCpuHasIt) {
+  const char* expect = std::getenv("INKBAND_EXPECT_NEON");
+  if (expect == nullptr) GTEST_SKIP() << "the runner does not say whether this CPU has NEON";
+  const bool neon = std::string(expect) == "1";
+  EXPECT_EQ(ScanPathAvailable(ScanPath::kNeon), neon);
+  EXPECT_EQ(BestScanPath() == ScanPath::kNeon, neon);
 }
 
 // Inputs of every shape the rules treat differently, from one seed.
