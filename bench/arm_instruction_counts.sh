@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The Ghostscript + CUPS rastertohp pipeline on ARM: instructions of each
+# step on the pages that bench/whole_process.sh leaves in $WORK (run it
+# first), counted by qemu's instruction-count plugin (bench/qemu_insn_plugin.sh)
+# for Debian 12's own arm64 and armhf builds of Ghostscript and rastertohp
+# (bench/arm_peer_sysroot.sh), and for the x86-64 ones under the same
+# counter (qemu-x86_64), beside callgrind's figures for them
+# (bench/instruction_counts.sh). The steps are those of instruction_counts.sh:
+#
+#   gs -sDEVICE=ppmraw/pbmraw, the printable area   (what inkband print reads)
+#   gs -sDEVICE=cups, 1-bit raster, the whole sheet | rastertohp
+#
+# Every program here runs one thread, so the plugin's inline counter (one
+# total, not per thread) is exact. Each step's output is compared with the
+# x86-64 program's (the last column: bytes that differ); every rastertohp
+# reads the x86-64 Ghostscript's raster. The x86-64 steps are also counted by
+# callgrind, to check the two counters against each other.
+#
+#   WORK=/tmp/inkband-whole-process bench/arm_instruction_counts.sh   # about 15 minutes
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+WORK=${WORK:-/tmp/inkband-whole-process}
+cd "$WORK"
+for f in photo.pdf text.pdf deskjet.ppd; do
+  [ -s "$f" ] || { echo "arm_instruction_counts.sh: $WORK/$f missing: run bench/whole_process.sh" >&2; exit 1; }
+done
+plugin=$("$here/qemu_insn_plugin.sh")
+
+# count ARCH LABEL OUTPUT COMMAND...: the command's instructions under
+# qemu-ARCH, its standard output into OUTPUT; its output must equal the
+# x86-64 run's.
+count() {
+  local arch=$1 label=$2 output=$3 sysroot=/
+  shift 3
+  local qemu=qemu-x86_64 prog=$1
+  shift
+  case $arch in
+    arm64) qemu=qemu-aarch64 sysroot=$root64 ;;
+    armhf) qemu=qemu-arm sysroot=$root32 ;;
+  esac
+  [ "$arch" = x86-64 ] || prog=$sysroot$prog
+  local log=qc-$arch-$label.log differ=0 callgrind=
+  PPD=$WORK/deskjet.ppd "$qemu" -L "$sysroot" -plugin "$plugin,inline=on" -d plugin -D "$log" \
+    "$prog" "$@" >"$arch-$output" 2>/dev/null
+  if [ "$arch" = x86-64 ]; then
+    PPD=$WORK/deskjet.ppd valgrind --tool=callgrind --callgrind-out-file="$log.cg" "$prog" "$@" \
+      >/dev/null 2>"$log.valgrind"
+    callgrind=$(sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$log.cg")
+  else
+    differ=$( (cmp -l "$arch-$output" "x86-64-$output" 2>/dev/null || true) | wc -l)
+  fi
+  printf '%-8s %-18s %14d %14s %10d\n' "$arch" "$label" "$(sed -n 's/^insns: //p' "$log")" \
+    "$callgrind" "$differ"
+}
+
+root64=$("$here/arm_peer_sysroot.sh" arm64)
+root32=$("$here/arm_peer_sysroot.sh" armhf)
+gs_cmd=(/usr/bin/gs -q -dNOPAUSE -dBATCH -dSAFER -r600)
+fit=(-g4661x6716 -dFIXEDMEDIA -dPDFFitPage)
+cups=(-sDEVICE=cups -sPAPERSIZE=a4 -dFIXEDMEDIA -dcupsBitsPerColor=1 -dcupsCompression=2)
+hp=/usr/lib/cups/filter/rastertohp
+printf '%-8s %-18s %14s %14s %10s\n' machine step qemu-plugin callgrind "differ"
+for arch in x86-64 arm64 armhf; do
+  count $arch gs-ppm-photo photo.ppm "${gs_cmd[@]}" -sDEVICE=ppmraw "${fit[@]}" -sOutputFile=- photo.pdf
+  count $arch gs-cups-photo photo.ras "${gs_cmd[@]}" "${cups[@]}" -dcupsColorSpace=8 \
+    -dcupsColorOrder=1 -sOutputFile=- photo.pdf
+  count $arch rastertohp-photo photo.pcl $hp 1 bench page 1 '' x86-64-photo.ras
+  count $arch gs-pbm-text text.pbm "${gs_cmd[@]}" -sDEVICE=pbmraw "${fit[@]}" -sOutputFile=- text.pdf
+  count $arch gs-cups-text text.ras "${gs_cmd[@]}" "${cups[@]}" -dcupsColorSpace=3 \
+    -dcupsColorOrder=0 -sOutputFile=- text.pdf
+  count $arch rastertohp-text text.pcl $hp 1 bench page 1 '' x86-64-text.ras
+done
