@@ -39,11 +39,14 @@ count() {
     armhf) qemu=qemu-arm sysroot=$root32 ;;
   esac
   [ "$arch" = x86-64 ] || prog=$sysroot$prog
-  local log=qc-$arch-$label.log differ=0 callgrind=
-  PPD=$WORK/deskjet.ppd "$qemu" -L "$sysroot" -plugin "$plugin,inline=on" -d plugin -D "$log" \
+  local log=qc-$arch-$label.log differ=0 callgrind= ppd=()
+  # Only rastertohp is given the PPD: Ghostscript's cups device would take
+  # its page size and margins from it too.
+  [[ $label == rastertohp-* ]] && ppd=(PPD="$WORK/deskjet.ppd")
+  env "${ppd[@]}" "$qemu" -L "$sysroot" -plugin "$plugin,inline=on" -d plugin -D "$log" \
     "$prog" "$@" >"$arch-$output" 2>/dev/null
   if [ "$arch" = x86-64 ]; then
-    PPD=$WORK/deskjet.ppd valgrind --tool=callgrind --callgrind-out-file="$log.cg" "$prog" "$@" \
+    env "${ppd[@]}" valgrind --tool=callgrind --callgrind-out-file="$log.cg" "$prog" "$@" \
       >/dev/null 2>"$log.valgrind"
     callgrind=$(sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$log.cg")
   else
