@@ -16,9 +16,19 @@
 # reads the x86-64 Ghostscript's raster. The x86-64 steps are also counted by
 # callgrind, to check the two counters against each other.
 #
+# inkband's side: `inkband print` of the x86-64 Ghostscript's PNM on x86-64
+# (callgrind, $INKBAND) and on aarch64 (the plugin, the tool of the
+# aarch64-programs preset against scripts/arm64-sysroot's root), where that
+# build is there. The tool runs several threads: the plugin counts each
+# thread apart (up to eight) and the script adds them up.
+#
 #   WORK=/tmp/inkband-whole-process bench/arm_instruction_counts.sh   # about 15 minutes
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+INKBAND=${INKBAND:-$root/build/bin/inkband}
+AARCH64_INKBAND=${AARCH64_INKBAND:-$root/build-aarch64-programs/bin/inkband}
+ARM64_ROOT=${ARM64_ROOT:-$root/build-arm64-sysroot/root}
 WORK=${WORK:-/tmp/inkband-whole-process}
 cd "$WORK"
 for f in photo.pdf text.pdf deskjet.ppd; do
@@ -73,3 +83,27 @@ for arch in x86-64 arm64 armhf; do
     -dcupsColorOrder=0 -sOutputFile=- text.pdf
   count $arch rastertohp-text text.pcl $hp 1 bench page 1 '' x86-64-text.ras
 done
+
+# inkband print on x86-64 and aarch64, where the aarch64 tool is built.
+if [ -x "$AARCH64_INKBAND" ] && [ -d "$ARM64_ROOT" ]; then
+  export PAPERSIZE=a4
+  for page in photo text; do
+    if [ $page = photo ]; then
+      in=x86-64-photo.ppm args=(--model 410 --media 16 --quality 0)
+    else
+      in=x86-64-text.pbm args=(--model 410 --media 7 --quality 15 --grey)
+    fi
+    valgrind --tool=callgrind --callgrind-out-file="qc-x86-64-inkband-$page.cg" "$INKBAND" print \
+      "$in" -o "x86-64-$page.ink" "${args[@]}" -q 2>/dev/null
+    qemu-aarch64 -L "$ARM64_ROOT" -plugin "$plugin" -d plugin -D "qc-arm64-inkband-$page.log" \
+      "$AARCH64_INKBAND" print "$in" -o "arm64-$page.ink" "${args[@]}" -q
+    differ=$( (cmp -l "arm64-$page.ink" "x86-64-$page.ink" 2>/dev/null || true) | wc -l)
+    printf '%-8s %-18s %14s %14s %10s\n' x86-64 "inkband-print-$page" "" \
+      "$(sed -n 's/^totals: *\([0-9]*\).*/\1/p' "qc-x86-64-inkband-$page.cg")" 0
+    printf '%-8s %-18s %14s %14s %10s\n' arm64 "inkband-print-$page" \
+      "$(awk '/^cpu [0-9]+ insns:/ {s += $4} END {printf "%.0f", s}' "qc-arm64-inkband-$page.log")" \
+      "" "$differ"
+  done
+else
+  echo "arm_instruction_counts.sh: no aarch64 inkband ($AARCH64_INKBAND): make aarch64-programs" >&2
+fi
