@@ -185,6 +185,11 @@ print() { print_with "" "$@"; }
 # quality 10 as print() sends it).
 boxes() { "$STREAM_BOXES" "$WORK/out/$1/$2.prn" "${1#p}" 0 10; }
 
+# found PATTERN...: whether the input has a line matching grep's PATTERN.
+# Unlike grep -q it reads all of its input, so the command writing into the
+# pipe is never killed by SIGPIPE, which pipefail would count as no match.
+found() { grep "$@" >/dev/null; }
+
 # http_get PATH: the server's whole HTTP/1.0 answer (status line first).
 http_get() {
   (exec 3<>"/dev/tcp/127.0.0.1/$PORT" &&
@@ -276,7 +281,7 @@ p412 grey.urf image/urf urf-grey CMYK 1 0 10 grey print-color-mode=monochrome
 JOBS
   # The server's halftone-threads setting reaches every job.
   if grep -q "halftoned on 3 threads" "$WORK/app.log" &&
-    ! grep "halftoned on" "$WORK/app.log" | grep -v "on [13] threads" | grep -q .; then
+    ! grep "halftoned on" "$WORK/app.log" | grep -v "on [13] threads" | found .; then
     pass "jobs halftone on the server's halftone-threads"
   else
     fail "jobs did not take the server's halftone-threads: $(grep "halftoned on" "$WORK/app.log")"
@@ -322,7 +327,7 @@ JOBS
     printf 'POST /p410/ HTTP/1.0\r\nHost: localhost\r\nCookie: %s\r\nContent-Type: %s\r\nContent-Length: %d\r\n\r\n%s' \
       "$cookie" application/x-www-form-urlencoded "${#body}" "$body" >&3 && cat <&3 >/dev/null)
   for _ in $(seq 600); do
-    http_get /p410/messages | grep -q "<td>Test Page</td><td>Completed</td>" && break
+    http_get /p410/messages | found "<td>Test Page</td><td>Completed</td>" && break
     sleep 0.1
   done
   local frame
@@ -384,8 +389,8 @@ case_errors() {
     document-unprintable-error p413 "$WORK/pic.png" image/png unknown-media 8 -d media-type=media-99
   # PAPPL's job list says only "Aborted"; the printer's job messages page,
   # linked from its page, says why.
-  if http_get /p413/messages | grep -q "<td>unknown-media</td><td>Aborted</td><td>media-type .*media-99.* is not supported" &&
-    http_get /p413 | grep -q 'href="/p413/messages"'; then
+  if http_get /p413/messages | found "<td>unknown-media</td><td>Aborted</td><td>media-type .*media-99.* is not supported" &&
+    http_get /p413 | found 'href="/p413/messages"'; then
     pass "the job messages page gives the aborted job's reason"
   else
     fail "the job messages page does not give the aborted job's reason"
@@ -611,7 +616,7 @@ case_concurrent() {
     fi
   done
   if grep -l "server-error-busy\|Currently printing another job" "$WORK"/client*.log \
-    "$WORK"/lp*.log 2>/dev/null | grep -q .; then
+    "$WORK"/lp*.log 2>/dev/null | found .; then
     fail "a client was told server-error-busy"
   fi
   local jobs="" name ended
@@ -1098,7 +1103,7 @@ case_security() {
   local in_ns=(ip netns exec "$client_ns")
   # What the last ipptool run was refused with, if it was refused.
   refused() {
-    grep -Eo 'client-error-(not-authorized|forbidden)|Unauthorized|Forbidden|Upgrade Required|HTTP_STATUS_[A-Z_]+|HTTP (401|403|426)' "$WORK/last-ipptool.txt" | head -1 | grep .
+    grep -Eo 'client-error-(not-authorized|forbidden)|Unauthorized|Forbidden|Upgrade Required|HTTP_STATUS_[A-Z_]+|HTTP (401|403|426)' "$WORK/last-ipptool.txt" | sed -n 1p | grep .
   }
   local base="ipp://$host_ip:$port2"
   if "${in_ns[@]}" ipptool -T 10 -t -d printer-name=intruder -d driver=inkband_410 \
@@ -1375,7 +1380,7 @@ TYPED
   done
   login Secret123
   if grep -q "^Set-Cookie: auth=" "$WORK/login.html" && grep -q 'name="old_password"' "$WORK/login.html" &&
-    curl -s -m 20 -b "$WORK/cookies" "http://127.0.0.1:$PORT/security" | grep -q 'name="old_password"'; then
+    curl -s -m 20 -b "$WORK/cookies" "http://127.0.0.1:$PORT/security" | found 'name="old_password"'; then
     pass "the web login takes the password set-password set"
   else
     fail "the web login refused the password set-password set: $(grep -o 'banner">[^<]*' "$WORK/login.html")"
@@ -1412,8 +1417,8 @@ PS
   # long job printing and the other pending.
   local state="$WORK/inkband-printer-app.state" saved=""
   for _ in $(seq 100); do
-    grep 'name="long"' "$state" 2>/dev/null | grep -q 'state="5"' &&
-      grep 'name="queued"' "$state" | grep -q 'state="3"' && saved=yes && break
+    grep 'name="long"' "$state" 2>/dev/null | found 'state="5"' &&
+      grep 'name="queued"' "$state" | found 'state="3"' && saved=yes && break
     sleep 0.1
   done
   [ -n "$saved" ] || fail "the state file never held the long job printing and the next one pending"

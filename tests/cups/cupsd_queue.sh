@@ -111,11 +111,11 @@ print_and_wait() {
   # (a busy scheduler on a loaded machine) means "ask again", not "gone".
   local done=0
   for _ in $(seq 1200); do
-    if lpstat -h "$SERVER" -W completed -o "$queue" 2>/dev/null | grep -q "^$id "; then
+    if lpstat -h "$SERVER" -W completed -o "$queue" 2>/dev/null | grep "^$id " >/dev/null; then
       done=1
       break
     fi
-    if lpstat -h "$SERVER" -p "$queue" 2>/dev/null | grep -q disabled; then
+    if lpstat -h "$SERVER" -p "$queue" 2>/dev/null | grep disabled >/dev/null; then
       fail "$id stopped $queue: $(grep -E "\[Job ${id##*-}\].*(ERROR|stopped)" "$WORK/logs/error_log" | tail -3)"
     fi
     sleep 0.1
@@ -172,7 +172,7 @@ cp "$(dirname "$0")/../golden/sample-mode1.prn" "$WORK/stream.prn"
 RAW_ID=$(lp -h "$SERVER" -d raw411 "$WORK/stream.prn" | sed -n 's/.*request id is raw411-\([^ ]*\).*/\1/p')
 [ -n "$RAW_ID" ] || fail "lp refused the printer's own stream"
 for _ in $(seq 600); do
-  lpstat -h "$SERVER" -W completed -o raw411 2>/dev/null | grep -q "^raw411-$RAW_ID " && break
+  lpstat -h "$SERVER" -W completed -o raw411 2>/dev/null | grep "^raw411-$RAW_ID " >/dev/null && break
   sleep 0.1
 done
 cmp -s "$WORK/stream.prn" "$WORK/out/raw411.prn" ||

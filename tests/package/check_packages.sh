@@ -138,7 +138,7 @@ for component in "${!PACKAGE[@]}"; do
     fail "$package holds other files than expected:"
     diff <(echo "$want") <(echo "$got") | sed 's/^/    /'
   fi
-  if dpkg-deb --contents "$deb" | awk '{print $2}' | grep -qv '^root/root$'; then
+  if dpkg-deb --contents "$deb" | awk '{print $2}' | grep -v '^root/root$' >/dev/null; then
     fail "$package: files not owned by root"
   fi
   grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
