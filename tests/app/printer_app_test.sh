@@ -1060,6 +1060,27 @@ ROWS
   local spooled
   spooled=$(server_log | grep -c "spooled to wait its turn")
   [ "$spooled" -ge "${#ids[@]}" ] || fail "only $spooled of the ${#ids[@]} queued raster documents were spooled"
+  # A raster job with job-hold-until waits held on the free printer, printing
+  # nothing, and prints as its streamed twin once released.
+  local test="$WORK/hold-raster.test"
+  submit_test "ATTR keyword job-hold-until indefinite" "EXPECT job-state WITH-VALUE 4" "$test"
+  if ipp "${JOB_SETTINGS[@]}" -d print-color-mode=monochrome -d doc-format=image/urf \
+    -d job-name=apple-held -f "$WORK/color.urf" "$uri" "$test"; then
+    id=$(sed -n 's/.*job-id (integer) = //p' "$WORK/last-ipptool.txt" | tail -1)
+    sleep 1.5
+    ipptool -t -d wanted-job="$id" "$uri" "$TESTDIR/job-state.test" >"$WORK/last-ipptool.txt" 2>&1
+    if [ "$(job_state)" != pending-held ] || [ -e "$WORK/out/p410/apple-held.prn" ]; then
+      fail "the held raster job is $(job_state), its stream $(ls "$WORK/out/p410/apple-held.prn" 2>&1)"
+    elif ipp -d wanted-job="$id" "$uri" "$TESTDIR/release-job.test" && wait_for_end p410 "$id" &&
+      [ "$(job_state)" = completed ] &&
+      cmp -s "$WORK/out/p410/apple-held.prn" "$WORK/out/p410/apple-streamed.prn"; then
+      pass "a held raster job waited held and printed as streamed once released"
+    else
+      fail "the released raster job: $(job_state) $(job_message)"
+    fi
+  else
+    fail "a raster job with job-hold-until was not answered at once, held"
+  fi
 }
 
 # Beyond loopback the server is closed to anyone without credentials. It
