@@ -181,51 +181,41 @@ bool HalftonePool::Ready(const Plane& plane) const noexcept {
              next;
 }
 
-bool HalftonePool::RunPlanes(Plane* const* candidates, int count, int most) {
-  Plane* taken[OUTPUT_MAX_PLANES];
-  int64_t next[OUTPUT_MAX_PLANES], end[OUTPUT_MAX_PLANES];
-  int held = 0;
-  for (int i = 0; i < count && held < most; ++i) {
-    Plane& plane = *candidates[i];
-    if (plane.held.load(std::memory_order_relaxed) || !Ready(plane)) continue;
+bool HalftonePool::RunPlane(Plane* const* candidates, int count) {
+  Plane* plane = nullptr;
+  for (;;) {
+    // The candidate furthest behind, so that no plane holds the rows back.
+    int64_t fewest = INT64_MAX;
+    plane = nullptr;
+    for (int i = 0; i < count; ++i) {
+      Plane& candidate = *candidates[i];
+      if (candidate.held.load(std::memory_order_relaxed) || !Ready(candidate)) continue;
+      const int64_t done = candidate.done.load(std::memory_order_relaxed);
+      if (done < fewest) {
+        fewest = done;
+        plane = &candidate;
+      }
+    }
+    if (plane == nullptr) return false;
     bool free = false;
-    if (!plane.held.compare_exchange_strong(free, true, std::memory_order_acquire)) continue;
-    if (!Ready(plane)) {  // another thread ran its rows in between
-      plane.held.store(false, std::memory_order_release);
-      continue;
-    }
-    taken[held++] = &plane;
+    if (!plane->held.compare_exchange_strong(free, true, std::memory_order_acquire)) continue;
+    if (Ready(*plane)) break;
+    // Another thread ran its rows in between.
+    plane->held.store(false, std::memory_order_release);
   }
-  if (held == 0) return false;
-  // Each plane's rows from its next one: published, separated, a batch at most.
+  // Its rows from the next one: published, separated, a batch at most.
   const int64_t published = published_.load(std::memory_order_acquire);
-  int64_t from = INT64_MAX, to = 0;
-  for (int i = 0; i < held; ++i) {
-    next[i] = taken[i]->done.load(std::memory_order_relaxed);
-    int64_t e = next[i];
-    while (e < published && e < next[i] + kBatchRows &&
-           slots_[static_cast<size_t>(e % kRingRows)].separated.load(std::memory_order_acquire) ==
-               e) {
-      ++e;
-    }
-    end[i] = e;
-    from = std::min(from, next[i]);
-    to = std::max(to, e);
+  const int64_t from = plane->done.load(std::memory_order_relaxed);
+  Plane* const one[] = {plane};
+  for (int64_t row = from; row < published && row < from + kBatchRows &&
+                           slots_[static_cast<size_t>(row % kRingRows)].separated.load(
+                               std::memory_order_acquire) == row;
+       ++row) {
+    Halftone(one, 1, Slot(row));
+    plane->done.store(row + 1, std::memory_order_release);
   }
-  // Row by row, the planes due for each row diffused together.
-  for (int64_t row = from; row < to; ++row) {
-    Plane* due[OUTPUT_MAX_PLANES];
-    int dueCount = 0;
-    for (int i = 0; i < held; ++i) {
-      if (next[i] <= row && row < end[i]) due[dueCount++] = taken[i];
-    }
-    Halftone(due, dueCount, Slot(row));
-    for (int i = 0; i < dueCount; ++i) due[i]->done.store(row + 1, std::memory_order_release);
-  }
-  for (int i = 0; i < held; ++i) {
-    taken[i]->held.store(false, std::memory_order_release);
-    taken[i]->done.notify_all();
-  }
+  plane->held.store(false, std::memory_order_release);
+  plane->done.notify_all();
   return true;
 }
 
@@ -252,11 +242,11 @@ void HalftonePool::Work(int worker) {
   for (;;) {
     const uint32_t seen = events_.load(std::memory_order_acquire);
     if (stop_.load(std::memory_order_acquire)) return;
-    // Its own planes first (diffused together), then a batch to separate,
-    // then one plane that no one runs.
-    if (RunPlanes(home.data(), static_cast<int>(home.size()), OUTPUT_MAX_PLANES)) continue;
+    // Its own planes first, then a batch to separate, then any plane that
+    // no one runs.
+    if (RunPlane(home.data(), static_cast<int>(home.size()))) continue;
     if (RunSeparation(worker)) continue;
-    if (RunPlanes(all.data(), static_cast<int>(all.size()), 1)) continue;
+    if (RunPlane(all.data(), static_cast<int>(all.size()))) continue;
     events_.wait(seen, std::memory_order_acquire);
   }
 }

@@ -5,11 +5,13 @@
 // diffusing and packing the next rows of one plane (each plane's rows must go
 // in order, as the error runs down the page, so one thread at a time holds a
 // plane). Each worker has home planes, a share of the planes split evenly;
-// it takes its home planes' next rows when they are separated, else a batch
-// to separate, else the next rows of any plane no one holds. So a heavy
-// plane keeps its thread busy while the others separate and take the light
-// planes in turn, and a worker the system holds back delays only the rows it
-// holds. Whoever diffuses a plane's row, its dots are those of one thread.
+// it takes the next rows of one of them (the one furthest behind) when they
+// are separated, else a batch to separate, else the next rows of the plane
+// furthest behind that no one holds. So a heavy plane keeps its thread busy
+// while the others separate and take the other planes in turn, with fewer
+// threads than planes too, and a worker the system holds back delays only
+// the rows it holds. Whoever diffuses a plane's row, its dots are those of
+// one thread.
 //
 //   caller --Submit: copy--> ring of kRingRows rows --> workers: separate a
 //   batch | diffuse and pack a plane's rows --> Oldest()/Pop() in row order
@@ -95,14 +97,16 @@ class HalftonePool {
   };
 
   void Separate(const uint8_t* row, HalftonedRow& out, int worker);
-  // Diffuses and packs one row of the given planes together.
+  // Diffuses and packs one row of the given planes (together, where they
+  // share a loop).
   void Halftone(Plane* const* planes, int count, HalftonedRow& row);
   void Work(int worker);
   // Whether plane's next row is published and separated.
   bool Ready(const Plane& plane) const noexcept;
-  // Takes up to most ready planes among candidates that no one holds, runs
-  // up to a batch of rows of each and lets them go. False when none was.
-  bool RunPlanes(Plane* const* candidates, int count, int most);
+  // Takes the ready plane among candidates that no one holds with the
+  // fewest rows done, runs up to a batch of its rows and lets it go. False
+  // when there was none.
+  bool RunPlane(Plane* const* candidates, int count);
   // Claims and separates the next batch of published rows. False when none.
   bool RunSeparation(int worker);
   void Wake() noexcept;
