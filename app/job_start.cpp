@@ -175,7 +175,11 @@ extern "C" __attribute__((visibility("default"))) void* _papplJobProcess(pappl_j
   static const auto real = Real<void* (*)(pappl_job_t*)>("_papplJobProcess");
   pappl_printer_t* printer = papplJobGetPrinter(job);
   TurnsOfPrinters().Take(printer);
-  if (pappl_job_t* oldest = OldestPendingJob(printer); oldest != nullptr && real != nullptr) {
+  // Once the server is stopping, waiting jobs stay pending: the saved state
+  // keeps them, and the next run prints them.
+  if (pappl_job_t* oldest = OldestPendingJob(printer);
+      oldest != nullptr && real != nullptr &&
+      papplSystemIsRunning(papplPrinterGetSystem(printer))) {
     real(oldest);
   }
   TurnsOfPrinters().Give(printer);
