@@ -142,13 +142,18 @@ TEST_F(DocumentCli, MemoryIsFlatInThePageCount) {
   std::ofstream(At("bin/gs")) << "#!/bin/sh\nexec setsid --fork '"
                               << gs.out.substr(0, gs.out.find('\n')) << "' \"$@\"\n";
   std::filesystem::permissions(At("bin/gs"), std::filesystem::perms::owner_all);
-  const std::string path = "PATH='" + At("bin").string() + "':\"$PATH\"";
+  // Under the address sanitizer freed memory goes back at once instead of into
+  // its quarantine, which would grow with the pages printed.
+  const std::string environment =
+      "PATH='" + At("bin").string() +
+      "':\"$PATH\" ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:quarantine_size_mb=0:"
+      "thread_local_quarantine_size_kb=0\"";
   std::ofstream(At("few.ps")) << SquaresDocument(4);
   std::string many = "%!PS\n<</PageSize [288 432]>> setpagedevice\n";
   for (int page = 0; page < 100; ++page) many += "36 300 50 50 rectfill showpage\n";
   std::ofstream(At("many.ps")) << many;
-  const ShellRun few = Print("'" + At("few.ps").string() + "'", path);
-  const ShellRun hundred = Print("'" + At("many.ps").string() + "'", path);
+  const ShellRun few = Print("'" + At("few.ps").string() + "'", environment);
+  const ShellRun hundred = Print("'" + At("many.ps").string() + "'", environment);
   ASSERT_EQ(few.status, 0) << few.err;
   ASSERT_EQ(hundred.status, 0) << hundred.err;
   EXPECT_EQ(SquaresPrinted().size(), 100u);
