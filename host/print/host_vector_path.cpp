@@ -20,6 +20,12 @@ bool HostVectorPathAvailable(HostVectorPath path) noexcept {
     case HostVectorPath::kAvx512:
       return false;
 #endif
+    case HostVectorPath::kNeon:
+#ifdef INKBAND_HOST_NEON_PATHS
+      return CpuHas(CpuFeature::kNeon);
+#else
+      return false;
+#endif
   }
   return false;
 }
@@ -27,6 +33,7 @@ bool HostVectorPathAvailable(HostVectorPath path) noexcept {
 HostVectorPath BestHostVectorPath() noexcept {
   if (HostVectorPathAvailable(HostVectorPath::kAvx512)) return HostVectorPath::kAvx512;
   if (HostVectorPathAvailable(HostVectorPath::kAvx2)) return HostVectorPath::kAvx2;
+  if (HostVectorPathAvailable(HostVectorPath::kNeon)) return HostVectorPath::kNeon;
   return HostVectorPath::kPortable;
 }
 
@@ -38,6 +45,8 @@ const char* HostVectorPathName(HostVectorPath path) noexcept {
       return "avx2";
     case HostVectorPath::kAvx512:
       return "avx512";
+    case HostVectorPath::kNeon:
+      return "neon";
   }
   return "?";
 }

@@ -1,10 +1,14 @@
 #include "print/packed_bits.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
 #ifdef INKBAND_HOST_X86_PATHS
 #include <immintrin.h>
+#endif
+#ifdef INKBAND_HOST_NEON_PATHS
+#include <arm_neon.h>
 #endif
 
 namespace inkband::host {
@@ -17,9 +21,12 @@ constexpr uint64_t kLowBits = 0x0101010101010101ull;
 // eight bits in order.
 constexpr uint64_t kGather = 0x8040201008040201ull;
 
+// Eight bytes, the first in the low byte: one load (a byte loop here is not
+// merged into one by every compiler, and costs eight times as much).
 inline uint64_t LoadLittle(const uint8_t* p) noexcept {
-  uint64_t w = 0;
-  for (int k = 0; k < 8; ++k) w |= uint64_t{p[k]} << (8 * k);
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
   return w;
 }
 
@@ -67,11 +74,41 @@ INKBAND_TARGET_AVX512 void PackAvx512(const uint8_t* in, int bytes, uint8_t* out
 
 #endif
 
+#ifdef INKBAND_HOST_NEON_PATHS
+
+// 64 bytes a step: each byte whose bit is set becomes its bit's weight in
+// the output byte (0x80 for the first of eight), and three rounds of pairwise
+// additions sum each group of eight into one byte (the weights are distinct
+// bits, so the sums are the bits' union).
+template <int Bit>
+void PackNeon(const uint8_t* in, int bytes, uint8_t* out) noexcept {
+  static constexpr uint8_t kWeights[16] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01,
+                                           0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
+  const uint8x16_t weights = vld1q_u8(kWeights);
+  const uint8x16_t bit = vdupq_n_u8(uint8_t{1} << Bit);
+  int b = 0;
+  for (; b + 8 <= bytes; b += 8) {
+    const uint8x16x4_t v = vld1q_u8_x4(in + static_cast<ptrdiff_t>(b) * 8);
+    const uint8x16_t w0 = vandq_u8(vtstq_u8(v.val[0], bit), weights);
+    const uint8x16_t w1 = vandq_u8(vtstq_u8(v.val[1], bit), weights);
+    const uint8x16_t w2 = vandq_u8(vtstq_u8(v.val[2], bit), weights);
+    const uint8x16_t w3 = vandq_u8(vtstq_u8(v.val[3], bit), weights);
+    const uint8x16_t quarters = vpaddq_u8(vpaddq_u8(w0, w1), vpaddq_u8(w2, w3));
+    vst1_u8(out + b, vget_low_u8(vpaddq_u8(quarters, quarters)));
+  }
+  PackPortable<Bit>(in + static_cast<ptrdiff_t>(b) * 8, bytes - b, out + b);
+}
+
+#endif
+
 template <int Bit>
 void Pack(const uint8_t* in, int bytes, uint8_t* out, HostVectorPath path) noexcept {
 #ifdef INKBAND_HOST_X86_PATHS
   if (path == HostVectorPath::kAvx512) return PackAvx512<Bit>(in, bytes, out);
   if (path == HostVectorPath::kAvx2) return PackAvx2<Bit>(in, bytes, out);
+#endif
+#ifdef INKBAND_HOST_NEON_PATHS
+  if (path == HostVectorPath::kNeon) return PackNeon<Bit>(in, bytes, out);
 #endif
   (void)path;
   PackPortable<Bit>(in, bytes, out);

@@ -13,6 +13,7 @@
 #include "print/error_diffusion.h"
 #include "print/host_vector_path.h"
 #include "print/inked_bytes.h"
+#include "print/packed_bits.h"
 #include "print/pixel_packing.h"
 #include "support/reference_halftone.h"
 
@@ -172,6 +173,59 @@ TEST(HalftonePaths, PackingMatchesTheReferenceOnEveryPath) {
         PackPixels(levels.data(), width, bits, fast.data(), path);
         ReferencePackPixels(levels.data(), width, bits, slow.data());
         ASSERT_EQ(fast, slow);  // also the byte after the line, untouched
+      }
+    }
+  }
+}
+
+// Bit `bit` of in[8b + k] as bit 7 - k of out[b], one pixel at a time.
+std::vector<uint8_t> GatheredBits(const std::vector<uint8_t>& in, int bytes, int bit) {
+  std::vector<uint8_t> out(static_cast<size_t>(bytes));
+  for (size_t i = 0; i < static_cast<size_t>(bytes) * 8; ++i) {
+    out[i / 8] = static_cast<uint8_t>(out[i / 8] | ((in[i] >> bit) & 1) << (7 - i % 8));
+  }
+  return out;
+}
+
+TEST(HalftonePaths, BitGatheringMatchesThePlainLoopOnEveryPath) {
+  std::mt19937 rng(17);
+  // Each pattern's byte at a position; 0x01/0xFE and 0x7F/0x80 set the low
+  // and the top bit apart, so gathering the wrong bit shows.
+  const struct {
+    const char* name;
+    uint8_t (*at)(size_t i, std::mt19937& r);
+  } patterns[] = {
+      {"white", [](size_t, std::mt19937&) { return uint8_t{0}; }},
+      {"black", [](size_t, std::mt19937&) { return uint8_t{0xFF}; }},
+      {"alternating", [](size_t i, std::mt19937&) { return uint8_t(i % 2 ? 0xFF : 0x00); }},
+      {"low bit apart", [](size_t i, std::mt19937&) { return uint8_t(i % 3 ? 0xFE : 0x01); }},
+      {"top bit apart", [](size_t i, std::mt19937&) { return uint8_t(i % 5 ? 0x7F : 0x80); }},
+      {"random",
+       [](size_t, std::mt19937& r) {
+         return static_cast<uint8_t>(std::uniform_int_distribution<int>(0, 255)(r));
+       }},
+  };
+  for (HostVectorPath path : AvailablePaths()) {
+    for (const auto& pattern : patterns) {
+      // Whole 64-byte steps of the widest paths, with and without a tail of
+      // single output bytes, and lines shorter than one step.
+      for (int bytes : {0, 1, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 600, 603}) {
+        SCOPED_TRACE(std::string(HostVectorPathName(path)) + " " + pattern.name + " bytes " +
+                     std::to_string(bytes));
+        // Exactly the line, so that a read past it shows under ASan.
+        std::vector<uint8_t> in(static_cast<size_t>(bytes) * 8);
+        for (size_t i = 0; i < in.size(); ++i) in[i] = pattern.at(i, rng);
+        for (int bit : {0, 7}) {
+          std::vector<uint8_t> out(static_cast<size_t>(bytes) + 1, 0xA5);
+          if (bit == 0) {
+            PackLowBits(in.data(), bytes, out.data(), path);
+          } else {
+            PackHighBits(in.data(), bytes, out.data(), path);
+          }
+          std::vector<uint8_t> expected = GatheredBits(in, bytes, bit);
+          expected.push_back(0xA5);  // the byte after the line is left alone
+          ASSERT_EQ(out, expected) << "bit " << bit;
+        }
       }
     }
   }

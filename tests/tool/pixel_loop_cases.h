@@ -12,8 +12,8 @@ namespace inkband::host {
 
 inline std::vector<HostVectorPath> AvailablePaths() {
   std::vector<HostVectorPath> paths;
-  for (HostVectorPath p :
-       {HostVectorPath::kPortable, HostVectorPath::kAvx2, HostVectorPath::kAvx512}) {
+  for (HostVectorPath p : {HostVectorPath::kPortable, HostVectorPath::kAvx2,
+                           HostVectorPath::kAvx512, HostVectorPath::kNeon}) {
     if (HostVectorPathAvailable(p)) paths.push_back(p);
   }
   return paths;
