@@ -4,14 +4,7 @@
 # this script, run by CPack after packing, takes the two scripts out of the
 # library's package and packs it again with dpkg-deb.
 cmake_minimum_required(VERSION 3.21)
-find_program(dpkg_deb dpkg-deb REQUIRED)
-
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${ARGN} failed: ${err}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/deb_repack.cmake)
 
 foreach(deb ${CPACK_PACKAGE_FILES})
   set(tree ${CPACK_TOPLEVEL_DIRECTORY}/inkband-repack)
@@ -27,6 +20,5 @@ foreach(deb ${CPACK_PACKAGE_FILES})
   endif()
   run(${dpkg_deb} --extract ${deb} ${tree})
   file(REMOVE ${tree}/DEBIAN/postinst ${tree}/DEBIAN/postrm)
-  run(${dpkg_deb} --root-owner-group -Zgzip --build ${tree} ${deb})
-  file(REMOVE_RECURSE ${tree})
+  repack_deb(${tree} ${deb})
 endforeach()

@@ -4,14 +4,7 @@
 # and is packed again with dpkg-deb (timestamps from SOURCE_DATE_EPOCH, as
 # CPack's own).
 cmake_minimum_required(VERSION 3.21)
-find_program(dpkg_deb dpkg-deb REQUIRED)
-
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${ARGN} failed: ${err}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/deb_repack.cmake)
 
 foreach(deb ${CPACK_PACKAGE_FILES})
   execute_process(COMMAND ${dpkg_deb} --field ${deb} Package OUTPUT_VARIABLE package
@@ -34,6 +27,5 @@ foreach(deb ${CPACK_PACKAGE_FILES})
     message(FATAL_ERROR "${deb}: no Architecture line in its control file")
   endif()
   file(WRITE ${tree}/DEBIAN/control "${control}")
-  run(${dpkg_deb} --root-owner-group -Zgzip --build ${tree} ${deb})
-  file(REMOVE_RECURSE ${tree})
+  repack_deb(${tree} ${deb})
 endforeach()

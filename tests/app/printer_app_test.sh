@@ -190,6 +190,16 @@ boxes() { "$STREAM_BOXES" "$WORK/out/$1/$2.prn" "${1#p}" 0 10; }
 # pipe is never killed by SIGPIPE, which pipefail would count as no match.
 found() { grep "$@" >/dev/null; }
 
+# listening HOST PORT LOG: waits up to 10 s for the server logging to LOG to
+# say it listens on HOST:PORT; false if it never does.
+listening() {
+  for _ in $(seq 100); do
+    grep -q "Listening for connections on '$1:$2'" "$3" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # http_get PATH: the server's whole HTTP/1.0 answer (status line first).
 http_get() {
   (exec 3<>"/dev/tcp/127.0.0.1/$PORT" &&
@@ -1114,10 +1124,7 @@ case_security() {
   SNAP_COMMON="$net" ip netns exec "inkband-s$$" "$APP" server -o listen-hostname="$host_ip" \
     -o server-port="$port2" -o log-file="$net/app.log" -o log-level=debug &
   NET_PID=$!
-  for _ in $(seq 100); do
-    grep -q "Listening for connections on '$host_ip:$port2'" "$net/app.log" 2>/dev/null && break
-    sleep 0.1
-  done
+  listening "$host_ip" "$port2" "$net/app.log" || true
   # A printer added through the server's local socket, which needs no login.
   SNAP_COMMON="$net" ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0" \
     "$APP" add -d p410 -m inkband_410 -v "file://$net/out" >/dev/null 2>&1
@@ -1228,12 +1235,8 @@ case_login() {
     -o listen-hostname="$host_ip" -o server-port="$port2" -o log-file="$net/app.log" \
     -o log-level=debug 2>"$net/stderr.txt" &
   NET_PID=$!
-  for _ in $(seq 100); do
-    grep -q "Listening for connections on '$host_ip:$port2'" "$net/app.log" 2>/dev/null && break
-    sleep 0.1
-  done
   # Without a server the sub-commands below would start one of their own.
-  if ! grep -q "Listening for connections on '$host_ip:$port2'" "$net/app.log" 2>/dev/null; then
+  if ! listening "$host_ip" "$port2" "$net/app.log"; then
     fail "the server with pam_wrapper and nss_wrapper did not start: $(tail -3 "$net/stderr.txt")"
     return
   fi
@@ -1560,10 +1563,7 @@ case_browser() {
   SNAP_COMMON="$web" "${in_ns[@]}" "$APP" server -o listen-hostname=127.0.0.1 \
     -o server-port="$port2" -o log-file="$web/app.log" -o log-level=debug &
   NET_PID=$!
-  for _ in $(seq 100); do
-    grep -q "Listening for connections on '127.0.0.1:$port2'" "$web/app.log" 2>/dev/null && break
-    sleep 0.1
-  done
+  listening 127.0.0.1 "$port2" "$web/app.log" || true
   local shots=${SCREENSHOT_DIR:-$WORK/screenshots}
   rm -rf "$shots"
   local out status
